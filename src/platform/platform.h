@@ -1,0 +1,34 @@
+// The seam between the program and what must never run in a test: the
+// storage stack, the hardware queries and the system calls that end or pause
+// the session. The product installs the Win32 implementation at start; tests
+// and the demo install the simulated one.
+#pragma once
+#include <windows.h>
+
+namespace platform {
+
+class Storage;  // storage.h
+class Wmi;      // wmi.h
+
+class System {
+public:
+    virtual ~System() = default;
+    // Asks Windows to restart (shutdown privilege enabled first).
+    virtual void RequestReboot() = 0;
+    virtual void Sleep(DWORD milliseconds) = 0;
+    virtual SYSTEMTIME LocalTime() = 0;
+    virtual ULONGLONG PhysicalMemoryBytes() = 0;
+    virtual EXECUTION_STATE SetExecutionState(EXECUTION_STATE flags) = 0;
+};
+
+struct Platform {
+    Storage* storage = nullptr;
+    Wmi* wmi = nullptr;
+    System* system = nullptr;
+};
+
+// The installed platform; the program calls Install once before any window.
+Platform& Current();
+void Install(const Platform& platform);
+
+}  // namespace platform

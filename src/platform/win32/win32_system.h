@@ -1,0 +1,16 @@
+// The real system calls behind platform::System.
+#pragma once
+#include "platform/platform.h"
+
+namespace platform {
+
+class Win32System : public System {
+public:
+    void RequestReboot() override;
+    void Sleep(DWORD milliseconds) override;
+    SYSTEMTIME LocalTime() override;
+    ULONGLONG PhysicalMemoryBytes() override;
+    EXECUTION_STATE SetExecutionState(EXECUTION_STATE flags) override;
+};
+
+}  // namespace platform
