@@ -1,7 +1,7 @@
 // A fixture machine from tests/fixtures/machines, opened as a sandboxed copy
 // so the fixture stays untouched and the test may write to its volumes.
 #pragma once
-#include "../win/test_folder.h"
+#include "../unit/win/test_folder.h"
 #include "platform/simulated/simulated_storage.h"
 #include "shell/text_store.h"
 
