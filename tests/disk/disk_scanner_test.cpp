@@ -47,7 +47,9 @@ void ExpectRecord(const Expected& want, const total_partition_info& got, const d
     EXPECT_EQ(None(), got.mountedLetter);
     EXPECT_EQ(OrNone(want.fileSystem), got.fileSystem);
     EXPECT_EQ(OrNone(want.label), got.label);
-    if (!want.letter) EXPECT_EQ(None(), got.installedSystem);
+    if (!want.letter) {
+        EXPECT_EQ(None(), got.installedSystem);
+    }
     EXPECT_DOUBLE_EQ(want.freeMiB, got.freeMiB);
     EXPECT_DOUBLE_EQ(want.sizeMiB, got.sizeMiB);
 }

@@ -34,6 +34,24 @@ public:
                                                  << ": (run tests/fixtures/machines/link-wine-drives)";
         return ::testing::AssertionSuccess();
     }
+    // A machine made by the test, written out first so it has a file and
+    // folders like a fixture.
+    explicit SimulatedMachine(const platform::sim::Machine& machine) {
+        std::wstring file = sandbox_.Path() + L"\\made.machine";
+        if (!platform::sim::WriteMachineFile(file, machine)) {
+            error_ = L"cannot write " + file;
+            return;
+        }
+        opened_ = storage_.OpenCopy(file, sandbox_.Path() + L"\\machine", error_);
+    }
+    // Changes the description as another program would; the storage reads
+    // it again at its next enumeration.
+    template <typename Change>
+    void Edit(Change change) {
+        platform::sim::Machine machine = storage_.GetMachine();
+        change(machine);
+        ASSERT_TRUE(platform::sim::WriteMachineFile(storage_.MachineFile(), machine));
+    }
     platform::SimulatedStorage& Storage() { return storage_; }
     platform::SimulatedStorage* operator->() { return &storage_; }
 
@@ -45,3 +63,14 @@ private:
     std::wstring error_;
     bool opened_ = false;
 };
+
+inline platform::sim::Machine LoadFixture(const std::wstring& name) {
+    platform::sim::Machine machine;
+    std::wstring error;
+    EXPECT_TRUE(platform::sim::ReadMachineFile(MachinePath(name), machine, error));
+    return machine;
+}
+
+inline bool RootVisible(const std::wstring& letter) {
+    return GetFileAttributesW((letter + L"\\").c_str()) != INVALID_FILE_ATTRIBUTES;
+}
