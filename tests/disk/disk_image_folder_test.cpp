@@ -40,10 +40,9 @@ private:
 };
 
 TEST(ImageFolder, StageOneOnTheSystemDiskThenAnyDiskThenTheSystemDrive) {
-    SimulatedMachine machine(L"two-disks.machine");
+    ScannedMachine machine(L"two-disks.machine");
     ASSERT_TRUE(machine.Ready());
-    DiskScanner scanner(&machine.Storage());
-    scanner.Refresh();
+    DiskScanner& scanner = machine.scanner;
 
     Choice first = Choose(scanner, 8192.0);  // D: (disk 0) has 20 GiB free
     EXPECT_EQ(L"D:\\VevoreImages", first.folder);
@@ -95,10 +94,9 @@ TEST(ImageFolder, CandidateWhoseFolderCannotBeMadeIsPassedOver) {
 }
 
 TEST(ImageFolder, TemporaryLettersAndUsbVolumesAreNeverChosen) {
-    SimulatedMachine gpt(L"gpt-uefi.machine");
+    ScannedMachine gpt(L"gpt-uefi.machine");
     ASSERT_TRUE(gpt.Ready());
-    DiskScanner scanner(&gpt.Storage());
-    scanner.Refresh();
+    DiskScanner& scanner = gpt.scanner;
     scanner.MountLetterlessPartitions();  // the NTFS recovery partition gets E:
     ASSERT_EQ(L"E:", scanner.totalPartitions[3].mountedLetter);
     SystemDriveFolder onC;
@@ -118,10 +116,9 @@ TEST(ImageFolder, TemporaryLettersAndUsbVolumesAreNeverChosen) {
 }
 
 TEST(ImageFolder, NoSystemPartitionAndNoSystemDrive) {
-    SimulatedMachine machine(L"two-disks.machine");
+    ScannedMachine machine(L"two-disks.machine");
     ASSERT_TRUE(machine.Ready());
-    DiskScanner scanner(&machine.Storage());
-    scanner.Refresh();
+    DiskScanner& scanner = machine.scanner;
     int stage = -1;
     // Without a system partition stage 1 has nothing to compare with; stage 2
     // still looks at every disk (C: included, being no longer excluded).

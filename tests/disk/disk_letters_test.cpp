@@ -9,10 +9,9 @@ namespace {
 size_t DefinitionCount(SimulatedMachine& machine) { return machine->GetMachine().definitions.size(); }
 
 TEST(TemporaryLetters, EfiAndRecoveryGetLettersReservedPartitionDoesNot) {
-    SimulatedMachine machine(L"gpt-uefi.machine");
+    ScannedMachine machine(L"gpt-uefi.machine");
     ASSERT_TRUE(machine.Ready());
-    DiskScanner scanner(&machine.Storage());
-    scanner.Refresh();
+    DiskScanner& scanner = machine.scanner;
     std::vector<std::wstring> notices;
     scanner.SetMountNotice([&](const std::wstring& text) { notices.push_back(text); });
 
@@ -57,10 +56,9 @@ TEST(TemporaryLetters, EfiAndRecoveryGetLettersReservedPartitionDoesNot) {
 }
 
 TEST(TemporaryLetters, UnmountWithoutMountDoesNothing) {
-    SimulatedMachine machine(L"gpt-uefi.machine");
+    ScannedMachine machine(L"gpt-uefi.machine");
     ASSERT_TRUE(machine.Ready());
-    DiskScanner mounting(&machine.Storage());
-    mounting.Refresh();
+    DiskScanner& mounting = machine.scanner;
     mounting.MountLetterlessPartitions();
     DiskScanner other(&machine.Storage());
     other.Refresh();
@@ -72,10 +70,9 @@ TEST(TemporaryLetters, UnmountWithoutMountDoesNothing) {
 }
 
 TEST(TemporaryLetters, AllLettersTakenMountsNothing) {
-    SimulatedMachine machine(L"all-letters.machine");
+    ScannedMachine machine(L"all-letters.machine");
     ASSERT_TRUE(machine.Ready());
-    DiskScanner scanner(&machine.Storage());
-    scanner.Refresh();
+    DiskScanner& scanner = machine.scanner;
     EXPECT_EQ(None(), scanner.FindFreeLetter());
     scanner.MountLetterlessPartitions();
     EXPECT_EQ(None(), scanner.totalPartitions[2].letter);  // the EFI system partition

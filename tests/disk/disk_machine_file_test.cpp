@@ -171,10 +171,9 @@ TEST(SimulatedStorage, FirstSectorCarriesThePrimaryEntries) {
 }
 
 TEST(SimulatedStorage, ChangesByAnotherProgramAreSeenAtTheNextScan) {
-    SimulatedMachine machine(L"raw-disk.machine");
+    ScannedMachine machine(L"raw-disk.machine");
     ASSERT_TRUE(machine.Ready());
-    DiskScanner scanner(&machine.Storage());
-    scanner.Refresh();
+    DiskScanner& scanner = machine.scanner;
     EXPECT_EQ(L"RAW", scanner.disks[1].partitionStyleText);
     EXPECT_FALSE(RootVisible(L"F:"));
 

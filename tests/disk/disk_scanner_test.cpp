@@ -69,10 +69,9 @@ const ULONGLONG k500GB = 60801ull * 255 * 63 * 512;
 const ULONGLONG k1000Cylinders = 1000ull * 255 * 63 * 512;
 
 TEST(DiskScanner, MbrDiskWithSystemAndDataPartition) {
-    SimulatedMachine machine(L"mbr-basic.machine");
+    ScannedMachine machine(L"mbr-basic.machine");
     ASSERT_TRUE(machine.Ready());
-    DiskScanner scanner(&machine.Storage());
-    scanner.Refresh();
+    DiskScanner& scanner = machine.scanner;
 
     ASSERT_EQ(1u, scanner.disks.size());
     ExpectDisk(scanner.disks[0], 0, L"WDC     WD5000AAKX-00ERMA0", 11, 0, L"MBR", k500GB);
@@ -108,10 +107,9 @@ TEST(DiskScanner, MbrDiskWithSystemAndDataPartition) {
 }
 
 TEST(DiskScanner, GptDiskWithEfiReservedWindowsAndRecovery) {
-    SimulatedMachine machine(L"gpt-uefi.machine");
+    ScannedMachine machine(L"gpt-uefi.machine");
     ASSERT_TRUE(machine.Ready());
-    DiskScanner scanner(&machine.Storage());
-    scanner.Refresh();
+    DiskScanner& scanner = machine.scanner;
 
     ASSERT_EQ(1u, scanner.disks.size());
     ExpectDisk(scanner.disks[0], 0, L"NVMeSamsung SSD 970 EVO Plus 500GB", 17, 0, L"GPT", k500GB);
@@ -135,10 +133,9 @@ TEST(DiskScanner, GptDiskWithEfiReservedWindowsAndRecovery) {
 }
 
 TEST(DiskScanner, ExtendedContainerAndLinksGiveNoRecords) {
-    SimulatedMachine machine(L"mbr-extended.machine");
+    ScannedMachine machine(L"mbr-extended.machine");
     ASSERT_TRUE(machine.Ready());
-    DiskScanner scanner(&machine.Storage());
-    scanner.Refresh();
+    DiskScanner& scanner = machine.scanner;
 
     const Expected want[] = {
         {0, 1, 0, 3, 32256, L"NTFS", L"活动", FALSE, L"1", L"63", L"C:", L"NTFS", L"", 10240, 61440},
@@ -153,10 +150,9 @@ TEST(DiskScanner, ExtendedContainerAndLinksGiveNoRecords) {
 }
 
 TEST(DiskScanner, BlankDiskIsListedAsRawWithoutPartitions) {
-    SimulatedMachine machine(L"raw-disk.machine");
+    ScannedMachine machine(L"raw-disk.machine");
     ASSERT_TRUE(machine.Ready());
-    DiskScanner scanner(&machine.Storage());
-    scanner.Refresh();
+    DiskScanner& scanner = machine.scanner;
 
     ASSERT_EQ(2u, scanner.disks.size());
     ExpectDisk(scanner.disks[1], 1, L"TOSHIBA DT01ACA100", 11, 0, L"RAW", 121601ull * 255 * 63 * 512);
@@ -165,10 +161,9 @@ TEST(DiskScanner, BlankDiskIsListedAsRawWithoutPartitions) {
 }
 
 TEST(DiskScanner, DisksSortByUnsignedNumberKeepingEnumerationOrderAndSurviveFailures) {
-    SimulatedMachine machine(L"odd.machine");
+    ScannedMachine machine(L"odd.machine");
     ASSERT_TRUE(machine.Ready());
-    DiskScanner scanner(&machine.Storage());
-    scanner.Refresh();
+    DiskScanner& scanner = machine.scanner;
 
     // The locked disk cannot be opened and is left out; the one without a
     // number sorts last; the one whose descriptor fails has no texts.
@@ -197,10 +192,9 @@ TEST(DiskScanner, DisksSortByUnsignedNumberKeepingEnumerationOrderAndSurviveFail
 }
 
 TEST(DiskScanner, OnlyTheFirst64InterfacesAreExamined) {
-    SimulatedMachine machine(L"many-interfaces.machine");
+    ScannedMachine machine(L"many-interfaces.machine");
     ASSERT_TRUE(machine.Ready());
-    DiskScanner scanner(&machine.Storage());
-    scanner.Refresh();
+    DiskScanner& scanner = machine.scanner;
 
     EXPECT_EQ(64, scanner.interfaceCount);
     ASSERT_EQ(64u, scanner.disks.size());
@@ -209,10 +203,9 @@ TEST(DiskScanner, OnlyTheFirst64InterfacesAreExamined) {
 }
 
 TEST(DiskScanner, TwoDisksInDiskOrderAndUsbPartitionsMarked) {
-    SimulatedMachine two(L"two-disks.machine");
+    ScannedMachine two(L"two-disks.machine");
     ASSERT_TRUE(two.Ready());
-    DiskScanner scanner(&two.Storage());
-    scanner.Refresh();
+    DiskScanner& scanner = two.scanner;
     ASSERT_EQ(2u, scanner.disks.size());
     EXPECT_EQ(L"Samsung SSD 860 EVO 250GB", scanner.disks[0].model);
     ASSERT_EQ(4u, scanner.totalPartitions.size());
@@ -222,10 +215,9 @@ TEST(DiskScanner, TwoDisksInDiskOrderAndUsbPartitionsMarked) {
 }
 
 TEST(DiskScanner, UsbPartitionsCarryBusType7) {
-    SimulatedMachine machine(L"usb.machine");
+    ScannedMachine machine(L"usb.machine");
     ASSERT_TRUE(machine.Ready());
-    DiskScanner scanner(&machine.Storage());
-    scanner.Refresh();
+    DiskScanner& scanner = machine.scanner;
     ASSERT_EQ(4u, scanner.disks.size());
     EXPECT_EQ(L"WD      Elements 25A2", scanner.disks[1].model);  // trimmed at both ends only
     EXPECT_EQ(0u, scanner.disks[3].sizeBytes);                    // the card reader has no medium
@@ -257,10 +249,9 @@ TEST(DiskScanner, EveryHandleClosedAndBuffersSizedAsTheStackExpects) {
 }
 
 TEST(DiskScanner, RefreshStartsOverAndNoInterfaceSetMeansNoDisks) {
-    SimulatedMachine machine(L"mbr-basic.machine");
+    ScannedMachine machine(L"mbr-basic.machine");
     ASSERT_TRUE(machine.Ready());
-    DiskScanner scanner(&machine.Storage());
-    scanner.Refresh();
+    DiskScanner& scanner = machine.scanner;
     scanner.Refresh();
     EXPECT_EQ(1u, scanner.disks.size());
     EXPECT_EQ(2u, scanner.letters.size());
@@ -280,10 +271,9 @@ TEST(DiskScanner, RefreshStartsOverAndNoInterfaceSetMeansNoDisks) {
 }
 
 TEST(DiskScanner, FindLetterByKeyIsExact) {
-    SimulatedMachine machine(L"mbr-basic.machine");
+    ScannedMachine machine(L"mbr-basic.machine");
     ASSERT_TRUE(machine.Ready());
-    DiskScanner scanner(&machine.Storage());
-    scanner.Refresh();
+    DiskScanner& scanner = machine.scanner;
     EXPECT_EQ(L"D:", scanner.FindLetterByKey(L"Harddisk0\\Partition2"));
     EXPECT_EQ(None(), scanner.FindLetterByKey(L"harddisk0\\partition2"));
     EXPECT_EQ(None(), scanner.FindLetterByKey(L"Harddisk0\\Partition3"));

@@ -2,6 +2,7 @@
 // so the fixture stays untouched and the test may write to its volumes.
 #pragma once
 #include "../unit/win/test_folder.h"
+#include "disk/disk_scanner.h"
 #include "platform/simulated/simulated_storage.h"
 #include "shell/text_store.h"
 
@@ -74,3 +75,12 @@ inline platform::sim::Machine LoadFixture(const std::wstring& name) {
 inline bool RootVisible(const std::wstring& letter) {
     return GetFileAttributesW((letter + L"\\").c_str()) != INVALID_FILE_ATTRIBUTES;
 }
+
+// A fixture machine with the disk model refreshed on it.
+class ScannedMachine : public SimulatedMachine {
+public:
+    explicit ScannedMachine(const std::wstring& fixture) : SimulatedMachine(fixture), scanner(&Storage()) {
+        if (Ready()) scanner.Refresh();
+    }
+    DiskScanner scanner;
+};

@@ -340,22 +340,30 @@ const sim::MachineDisk* SimulatedStorage::DiskOf(HANDLE device) const {
     return nullptr;  // gone since it was opened
 }
 
+// A disk query: fails for an unknown handle or when the description says
+// so, else answers from the disk.
+template <typename Answer>
+bool SimulatedStorage::AnswerDisk(HANDLE device, unsigned failures, DWORD error, Answer answer) {
+    const sim::MachineDisk* disk = DiskOf(device);
+    if (disk == nullptr) return Fail(ERROR_INVALID_HANDLE);
+    if (disk->failures & failures) return Fail(error);
+    return answer(*disk);
+}
+
 bool SimulatedStorage::QueryDeviceDescriptor(HANDLE device, void* buffer, DWORD bufferSize) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     calls_.descriptorSize = bufferSize;
-    const sim::MachineDisk* disk = DiskOf(device);
-    if (disk == nullptr) return Fail(ERROR_INVALID_HANDLE);
-    if (disk->failures & sim::kFailProperty) return Fail(ERROR_NOT_SUPPORTED);
-    return sim::WriteDeviceDescriptor(*disk, buffer, bufferSize);
+    return AnswerDisk(device, sim::kFailProperty, ERROR_NOT_SUPPORTED, [&](const sim::MachineDisk& disk) {
+        return sim::WriteDeviceDescriptor(disk, buffer, bufferSize);
+    });
 }
 
 bool SimulatedStorage::GetMediaTypes(HANDLE device, void* buffer, DWORD bufferSize) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     calls_.mediaSize = bufferSize;
-    const sim::MachineDisk* disk = DiskOf(device);
-    if (disk == nullptr) return Fail(ERROR_INVALID_HANDLE);
-    if (disk->failures & sim::kFailMedia) return Fail(ERROR_NOT_READY);
-    return sim::WriteMediaTypes(*disk, buffer, bufferSize);
+    return AnswerDisk(device, sim::kFailMedia, ERROR_NOT_READY, [&](const sim::MachineDisk& disk) {
+        return sim::WriteMediaTypes(disk, buffer, bufferSize);
+    });
 }
 
 bool SimulatedStorage::GetDeviceNumber(HANDLE device, STORAGE_DEVICE_NUMBER* number) {
@@ -380,19 +388,17 @@ bool SimulatedStorage::GetDeviceNumber(HANDLE device, STORAGE_DEVICE_NUMBER* num
 bool SimulatedStorage::GetDriveLayout(HANDLE device, void* buffer, DWORD bufferSize) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     calls_.layoutSize = bufferSize;
-    const sim::MachineDisk* disk = DiskOf(device);
-    if (disk == nullptr) return Fail(ERROR_INVALID_HANDLE);
-    if (disk->failures & (sim::kFailLayout | sim::kFailMedia)) return Fail(ERROR_NOT_READY);
-    return sim::WriteDriveLayout(*disk, buffer, bufferSize);
+    return AnswerDisk(device, sim::kFailLayout | sim::kFailMedia, ERROR_NOT_READY, [&](const sim::MachineDisk& disk) {
+        return sim::WriteDriveLayout(disk, buffer, bufferSize);
+    });
 }
 
 bool SimulatedStorage::ReadFirstSector(HANDLE device, BYTE (&sector)[512]) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    const sim::MachineDisk* disk = DiskOf(device);
-    if (disk == nullptr) return Fail(ERROR_INVALID_HANDLE);
-    if (disk->failures & (sim::kFailRead | sim::kFailMedia)) return Fail(ERROR_NOT_READY);
-    sim::WriteFirstSector(*disk, sector);
-    return true;
+    return AnswerDisk(device, sim::kFailRead | sim::kFailMedia, ERROR_NOT_READY, [&](const sim::MachineDisk& disk) {
+        sim::WriteFirstSector(disk, sector);
+        return true;
+    });
 }
 
 DWORD SimulatedStorage::LogicalDriveStrings(DWORD length, wchar_t* buffer) {
@@ -415,26 +421,39 @@ UINT SimulatedStorage::DriveType(const wchar_t* root) {
     return ResolveRoot(root, letter) ? letter.type : DRIVE_NO_ROOT_DIR;
 }
 
+// The partition behind a root whose volume answers, or null (last error set).
+const sim::MachinePartition* SimulatedStorage::AnsweringVolume(const wchar_t* root, unsigned failure) const {
+    Letter letter;
+    if (!ResolveRoot(root, letter)) {
+        Fail(ERROR_PATH_NOT_FOUND);
+        return nullptr;
+    }
+    if (letter.partition == nullptr || (letter.failures & failure)) {
+        Fail(ERROR_NOT_READY);
+        return nullptr;
+    }
+    if (letter.partition->fileSystem.empty()) {
+        Fail(ERROR_UNRECOGNIZED_VOLUME);
+        return nullptr;
+    }
+    return letter.partition;
+}
+
 bool SimulatedStorage::VolumeInformation(const wchar_t* root, wchar_t* label, DWORD labelLength, wchar_t* fileSystem,
                                          DWORD fileSystemLength) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    Letter letter;
-    if (!ResolveRoot(root, letter)) return Fail(ERROR_PATH_NOT_FOUND);
-    if (letter.partition == nullptr || (letter.failures & sim::kFailVolumeInfo)) return Fail(ERROR_NOT_READY);
-    if (letter.partition->fileSystem.empty()) return Fail(ERROR_UNRECOGNIZED_VOLUME);
-    CopyText(letter.partition->label, label, labelLength);
-    CopyText(letter.partition->fileSystem, fileSystem, fileSystemLength);
+    const sim::MachinePartition* volume = AnsweringVolume(root, sim::kFailVolumeInfo);
+    if (volume == nullptr) return false;
+    CopyText(volume->label, label, labelLength);
+    CopyText(volume->fileSystem, fileSystem, fileSystemLength);
     return true;
 }
 
 bool SimulatedStorage::FreeBytesAvailable(const wchar_t* root, ULONGLONG* freeBytes) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    Letter letter;
-    if (!ResolveRoot(root, letter)) return Fail(ERROR_PATH_NOT_FOUND);
-    if (letter.partition == nullptr || letter.partition->fileSystem.empty() ||
-        (letter.failures & sim::kFailFreeSpace))
-        return Fail(ERROR_NOT_READY);
-    *freeBytes = letter.partition->freeBytes;
+    const sim::MachinePartition* volume = AnsweringVolume(root, sim::kFailFreeSpace);
+    if (volume == nullptr) return false;
+    *freeBytes = volume->freeBytes;
     return true;
 }
 

@@ -93,6 +93,9 @@ private:
     bool ResolveRoot(const wchar_t* root, Letter& out) const;
     const sim::MachineDisk* FindDisk(DWORD number) const;
     const sim::MachineDisk* DiskOf(HANDLE device) const;
+    template <typename Answer>
+    bool AnswerDisk(HANDLE device, unsigned failures, DWORD error, Answer answer);
+    const sim::MachinePartition* AnsweringVolume(const wchar_t* root, unsigned failure) const;
     const Device* FindDevice(HANDLE device) const;
     std::wstring HomeOf(const sim::MachineDisk& disk, const sim::MachinePartition& part) const;
     void PlaceVolumes();
