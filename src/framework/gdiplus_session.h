@@ -1,0 +1,17 @@
+// GDI+ start-up and shutdown. The application starts GDI+ once before any
+// window exists and keeps the token until it ends.
+#pragma once
+#include <windows.h>
+
+#include <objidl.h>
+#include <gdiplus.h>
+
+namespace fw {
+
+// Starts GDI+ version 1 (with its background thread, no debug callback);
+// the token, or 0 when GDI+ could not start.
+ULONG_PTR StartGdiplus();
+// Shuts GDI+ down; a zero token does nothing.
+void StopGdiplus(ULONG_PTR token);
+
+}  // namespace fw
