@@ -18,3 +18,15 @@ void StopGdiplus(ULONG_PTR token) {
 }
 
 }  // namespace fw
+
+namespace fw {
+
+void DrawImageStretched(HDC dc, Gdiplus::Image* image, const RECT& rect) {
+    if (!image) return;
+    Gdiplus::Graphics graphics(dc);
+    graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+    graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+    graphics.DrawImage(image, Gdiplus::Rect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top));
+}
+
+}  // namespace fw

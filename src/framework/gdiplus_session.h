@@ -15,3 +15,10 @@ ULONG_PTR StartGdiplus();
 void StopGdiplus(ULONG_PTR token);
 
 }  // namespace fw
+
+namespace fw {
+
+// Draws a picture stretched over a rectangle of a device context.
+void DrawImageStretched(HDC dc, Gdiplus::Image* image, const RECT& rect);
+
+}  // namespace fw

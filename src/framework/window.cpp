@@ -12,6 +12,7 @@ namespace {
 constexpr UINT_PTR kSubclassId = 0x56455631;  // 'VEV1'
 
 thread_local OwnerDrawMenuHandler* t_activeMenu = nullptr;
+HWND volatile g_mainWindow = nullptr;
 
 HWND ReflectionTarget(HWND parent, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
@@ -177,6 +178,10 @@ bool ReflectToChild(HWND parent, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result
 }
 
 void SetActiveMenuHandler(OwnerDrawMenuHandler* handler) { t_activeMenu = handler; }
+
+void SetMainWindow(HWND hwnd) { g_mainWindow = hwnd; }
+
+HWND MainWindow() { return g_mainWindow; }
 
 bool IsEscapeOrEnterKeyDown(const MSG& msg) {
     return msg.message == WM_KEYDOWN && (msg.wParam == VK_ESCAPE || msg.wParam == VK_RETURN);

@@ -94,6 +94,11 @@ public:
 };
 void SetActiveMenuHandler(OwnerDrawMenuHandler* handler);
 
+// The application's main window: the parent of message boxes and the
+// target of the pages' notifications. Set once the window exists.
+void SetMainWindow(HWND hwnd);
+HWND MainWindow();
+
 // The filter shared by the main window and its pages: a key-down of Escape
 // or Enter never reaches the dialog manager, so neither closes a window.
 bool IsEscapeOrEnterKeyDown(const MSG& msg);
