@@ -71,6 +71,13 @@ COLORREF CColorButton::CurrentBackColour() const {
 }
 
 void CColorButton::Draw(const DRAWITEMSTRUCT& item) {
+    // The margin around the face shows the parent's background.
+    HWND parent = GetParent(Handle());
+    auto surround = parent ? reinterpret_cast<HBRUSH>(SendMessageW(parent, WM_CTLCOLORBTN,
+                                                                   reinterpret_cast<WPARAM>(item.hDC),
+                                                                   reinterpret_cast<LPARAM>(Handle())))
+                           : nullptr;
+    if (surround) FillRect(item.hDC, &item.rcItem, surround);
     RECT box = item.rcItem;
     InflateRect(&box, -GetSystemMetrics(SM_CXEDGE), -GetSystemMetrics(SM_CYEDGE));
     {

@@ -33,7 +33,7 @@ void Chotkey::CentreOnOwner() {
 
 bool Chotkey::OnInitDialog() {
     CentreOnOwner();
-    SetWindowTextW(Handle(), GetText(lit::kHotkeyTabBoard));
+    SetWindowTextW(Handle(), GetText(lit::kHotkeyTitle));
     DWORD child = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
     // Created before the header so it stays above it.
     m_close.Create(L"", child | BS_PUSHBUTTON, {kWidth - 28, 0, kWidth, 24}, Handle(), 10107);

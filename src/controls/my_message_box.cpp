@@ -217,6 +217,10 @@ LRESULT CMyMessageBox::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_ERASEBKGND:
         return 1;
+    case WM_CTLCOLORBTN:
+        // Around the buttons the body shows.
+        if (!m_bodyBrush) m_bodyBrush.Reset(CreateSolidBrush(m_bodyBack));
+        return reinterpret_cast<LRESULT>(m_bodyBrush.Get());
     case WM_TIMER:
         if (wp == kCountdownTimer) {
             OnCountdown();

@@ -55,6 +55,7 @@ private:
     COLORREF m_titleText;
     COLORREF m_messageText;
     COLORREF m_bodyBack;
+    fw::Brush m_bodyBrush;
     COLORREF m_buttonText;
     COLORREF m_buttonBack;
     COLORREF m_buttonHoverText;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cwchar>
+#include <memory>
 
 #include "framework/gdiplus_session.h"
 #include "shell/text_store.h"
@@ -118,27 +119,29 @@ void CMyProgressCtrl::Paint(HDC dc) {
         if (m_outline) g.DrawPath(&pen, &part);
     }
 
-    HWND parent = GetParent(Handle());
-    HFONT parentFont = parent ? reinterpret_cast<HFONT>(SendMessageW(parent, WM_GETFONT, 0, 0)) : nullptr;
-    if (m_showText && parentFont) {
-        LOGFONTW record = {};
-        GetObjectW(parentFont, sizeof(record), &record);
-        float points = static_cast<float>(-record.lfHeight) * 72.0f / static_cast<float>(GetDeviceCaps(dc, LOGPIXELSY));
-        Gdiplus::FontFamily family(record.lfFaceName);
-        const Gdiplus::FontFamily* useFamily = family.GetLastStatus() == Gdiplus::Ok
-                                                   ? &family : Gdiplus::FontFamily::GenericSansSerif();
-        Gdiplus::Font font(useFamily, points > 0 ? points : 9.0f, Gdiplus::FontStyleRegular, Gdiplus::UnitPoint);
-        wchar_t text[16] = {};
-        swprintf(text, 16, GetText(lit::kProgressFormat), percent);
-        Gdiplus::StringFormat format;
-        format.SetAlignment(Gdiplus::StringAlignmentCenter);
-        format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
-        Gdiplus::SolidBrush ink(FromArgb(m_textColour));
-        Gdiplus::RectF whole(x, y, static_cast<float>(width - 1), h);
-        g.DrawString(text, -1, &font, whole, &format, &ink);
-    }
+    if (m_showText) DrawPercent(g, dc, percent, Gdiplus::RectF(x, y, static_cast<float>(width - 1), h));
     Gdiplus::Graphics screen(dc);
     screen.DrawImage(&canvas, 0, 0);
+}
+
+void CMyProgressCtrl::DrawPercent(Gdiplus::Graphics& g, HDC dc, int percent, const Gdiplus::RectF& whole) {
+    HWND parent = GetParent(Handle());
+    HFONT parentFont = parent ? reinterpret_cast<HFONT>(SendMessageW(parent, WM_GETFONT, 0, 0)) : nullptr;
+    if (!parentFont) return;
+    LOGFONTW record = {};
+    GetObjectW(parentFont, sizeof(record), &record);
+    float points = static_cast<float>(-record.lfHeight) * 72.0f / static_cast<float>(GetDeviceCaps(dc, LOGPIXELSY));
+    std::unique_ptr<Gdiplus::FontFamily> family = fw::FontFamilyOf(dc, parentFont);
+    if (!family) return;
+    Gdiplus::Font font(family.get(), points > 0 ? points : 9.0f, Gdiplus::FontStyleRegular, Gdiplus::UnitPoint);
+    if (font.GetLastStatus() != Gdiplus::Ok) return;
+    wchar_t text[16] = {};
+    swprintf(text, 16, GetText(lit::kProgressFormat), percent);
+    Gdiplus::StringFormat format;
+    format.SetAlignment(Gdiplus::StringAlignmentCenter);
+    format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
+    Gdiplus::SolidBrush ink(FromArgb(m_textColour));
+    g.DrawString(text, -1, &font, whole, &format, &ink);
 }
 
 LRESULT CMyProgressCtrl::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {

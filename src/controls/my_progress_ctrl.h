@@ -8,6 +8,7 @@
 #include <string>
 
 #include "controls/tool_tip.h"
+#include "framework/gdiplus_session.h"
 #include "framework/window.h"
 
 class CMyProgressCtrl : public fw::Window {
@@ -41,6 +42,7 @@ protected:
 private:
     int Clamp(int position) const;
     void Paint(HDC dc);
+    void DrawPercent(Gdiplus::Graphics& g, HDC dc, int percent, const Gdiplus::RectF& whole);
 
     ToolTip m_tooltip;
     int m_showText = 1;

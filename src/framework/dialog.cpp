@@ -113,6 +113,13 @@ void Dialog::EndDialog(INT_PTR result) {
 }
 
 LRESULT Dialog::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    // An empty template names no font, so the dialog keeps the one it is given.
+    if (msg == WM_SETFONT) {
+        font_ = reinterpret_cast<HFONT>(wp);
+        if (LOWORD(lp)) Invalidate();
+        return 0;
+    }
+    if (msg == WM_GETFONT) return reinterpret_cast<LRESULT>(font_);
     if (msg == WM_COMMAND && lp == 0 && HIWORD(wp) == 0) {
         if (LOWORD(wp) == IDOK) {
             OnOK();

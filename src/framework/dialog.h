@@ -38,6 +38,8 @@ public:
     // Ends a modal run with the result; destroys a modeless dialog.
     void EndDialog(INT_PTR result);
     bool IsModal() const { return modal_; }
+    // The font given with WM_SETFONT (not owned); WM_GETFONT answers it.
+    HFONT DialogFont() const { return font_; }
 
     bool PreTranslateMessage(MSG& msg) override;
 
@@ -62,6 +64,7 @@ private:
     bool modal_ = false;
     bool ended_ = false;
     INT_PTR result_ = -1;
+    HFONT font_ = nullptr;
 };
 
 }  // namespace fw

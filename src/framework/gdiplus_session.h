@@ -6,6 +6,8 @@
 #include <objidl.h>
 #include <gdiplus.h>
 
+#include <memory>
+
 namespace fw {
 
 // Starts GDI+ version 1 (with its background thread, no debug callback);
@@ -20,5 +22,14 @@ namespace fw {
 
 // Draws a picture stretched over a rectangle of a device context.
 void DrawImageStretched(HDC dc, Gdiplus::Image* image, const RECT& rect);
+
+}  // namespace fw
+
+namespace fw {
+
+// The GDI+ family of a GDI font: its face name, or the family the font
+// mapper actually chose for it (a substitute face is unknown to GDI+), or
+// the generic sans-serif family; null when none is usable.
+std::unique_ptr<Gdiplus::FontFamily> FontFamilyOf(HDC dc, HFONT font);
 
 }  // namespace fw

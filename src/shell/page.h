@@ -4,12 +4,14 @@
 // and Enter never close anything.
 #pragma once
 #include "framework/dialog.h"
+#include "framework/gdi_handle.h"
 
 class CPage : public fw::Dialog {
 public:
     // Templates of the pages: 451 x 177 or 309 x 177 dialog units.
     CPage(int templateId, COLORREF background, SIZE dialogUnits = {451, 177});
 
+    // Creates the page window hidden, with the UI face at 9 points.
     bool CreatePage(HWND parent);
     COLORREF Background() const { return m_background; }
 
@@ -22,4 +24,6 @@ protected:
 
 private:
     COLORREF m_background;
+    fw::Brush m_brush;
+    fw::Font m_font;
 };
