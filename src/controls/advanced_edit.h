@@ -7,18 +7,13 @@
 #include "controls/control_font.h"
 #include "framework/window.h"
 
-class CAdvancedEdit : public fw::Window {
+class CAdvancedEdit : public CFontedControl {
 public:
     static constexpr UINT kEnterMessage = WM_USER + 110;
     // A text background of this value draws the text transparently.
     static constexpr COLORREF kTransparent = 1;
 
     bool Create(DWORD style, const RECT& rect, HWND parent, int id, DWORD exStyle = 0);
-    void SetFont(HFONT font, bool redraw = true) { m_font.Copy(font, Handle(), redraw); }
-    void SetFont(const LOGFONTW& record, bool redraw = true) { m_font.FromRecord(record, Handle(), redraw); }
-    void SetFont(int points, const std::wstring& face, bool redraw = true) {
-        m_font.FromPoints(points, face, Handle(), redraw);
-    }
     void SetTextColour(COLORREF colour);
     void SetBackgroundColour(COLORREF colour);
     void SetTextBackgroundColour(COLORREF colour);
@@ -36,5 +31,4 @@ private:
     COLORREF m_text = 0x000000;
     COLORREF m_textBack = 0xFFFFFF;
     fw::Brush m_brush;
-    ControlFont m_font;
 };

@@ -25,10 +25,7 @@ bool CColorButton::Create(const std::wstring& caption, DWORD style, const RECT& 
     return CreateControl(L"Button", caption.c_str(), style, rect, parent, id);
 }
 
-void CColorButton::OnAttached() {
-    LONG_PTR style = GetWindowLongPtrW(Handle(), GWL_STYLE);
-    SetWindowLongPtrW(Handle(), GWL_STYLE, (style & ~static_cast<LONG_PTR>(BS_TYPEMASK)) | BS_OWNERDRAW);
-}
+void CColorButton::OnAttached() { SetOwnerDrawnStyle(BS_TYPEMASK, BS_OWNERDRAW); }
 
 void CColorButton::SetColours(COLORREF textNormal, COLORREF backNormal, COLORREF textHover, COLORREF backHover) {
     m_textNormal = textNormal;
@@ -70,7 +67,7 @@ COLORREF CColorButton::CurrentBackColour() const {
     return m_hover && m_hoverEnabled ? m_backHover : m_backNormal;
 }
 
-void CColorButton::Draw(const DRAWITEMSTRUCT& item) {
+void CColorButton::DrawItem(const DRAWITEMSTRUCT& item) {
     // The margin around the face shows the parent's background.
     HWND parent = GetParent(Handle());
     auto surround = parent ? reinterpret_cast<HBRUSH>(SendMessageW(parent, WM_CTLCOLORBTN,
@@ -129,17 +126,10 @@ LRESULT CColorButton::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     return DefaultHandling(msg, wp, lp);
 }
 
-bool CColorButton::HandleReflected(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
-    if (msg != WM_DRAWITEM) return false;
-    Draw(*reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
-    result = TRUE;
-    return true;
-}
-
 bool CMyButtonEx::HandleReflected(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     if (msg == WM_COMMAND && HIWORD(wp) == BN_CLICKED) {
         if (HWND main = fw::MainWindow()) PostMessageW(main, kEntryClickedMessage, static_cast<WPARAM>(m_entryIndex), 0);
         return false;
     }
-    return CColorButton::HandleReflected(msg, wp, lp, result);
+    return OwnerDrawnWindow::HandleReflected(msg, wp, lp, result);
 }

@@ -13,7 +13,7 @@
 #include "framework/gdi_handle.h"
 #include "framework/window.h"
 
-class CColorButton : public fw::Window {
+class CColorButton : public fw::OwnerDrawnWindow {
 public:
     CColorButton();
     ~CColorButton() override;
@@ -32,14 +32,12 @@ public:
     COLORREF CurrentTextColour() const;
     COLORREF CurrentBackColour() const;
 
-    bool HandleReflected(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
-
 protected:
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
     void OnAttached() override;
+    void DrawItem(const DRAWITEMSTRUCT& item) override;
 
 private:
-    void Draw(const DRAWITEMSTRUCT& item);
 
     COLORREF m_textNormal;
     COLORREF m_textHover;

@@ -7,15 +7,10 @@
 #include "controls/control_font.h"
 #include "framework/window.h"
 
-class CColorText_Static : public fw::Window {
+class CColorText_Static : public CFontedControl {
 public:
     CColorText_Static();
     bool Create(const std::wstring& text, DWORD style, const RECT& rect, HWND parent, int id = -1);
-    void SetFont(HFONT font, bool redraw = true) { m_font.Copy(font, Handle(), redraw); }
-    void SetFont(const LOGFONTW& record, bool redraw = true) { m_font.FromRecord(record, Handle(), redraw); }
-    void SetFont(int points, const std::wstring& face, bool redraw = true) {
-        m_font.FromPoints(points, face, Handle(), redraw);
-    }
     void SetTextColour(COLORREF colour);
     // Also makes the text opaque.
     void SetBackgroundColour(COLORREF colour);
@@ -37,5 +32,4 @@ private:
     fw::Brush m_backBrush;
     fw::Brush m_disabledBrush;
     int m_opaque = 1;
-    ControlFont m_font;
 };

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/gdi_handle.h"
+#include "framework/window.h"
 
 class ControlFont {
 public:
@@ -17,4 +18,18 @@ private:
     void Apply(HWND window, bool redraw) const;
 
     fw::Font font_;
+};
+
+// Base of the text controls that keep their own font: the three ways of
+// setting it, each with a redraw flag.
+class CFontedControl : public fw::Window {
+public:
+    void SetFont(HFONT font, bool redraw = true) { m_font.Copy(font, Handle(), redraw); }
+    void SetFont(const LOGFONTW& record, bool redraw = true) { m_font.FromRecord(record, Handle(), redraw); }
+    void SetFont(int points, const std::wstring& face, bool redraw = true) {
+        m_font.FromPoints(points, face, Handle(), redraw);
+    }
+
+protected:
+    ControlFont m_font;
 };

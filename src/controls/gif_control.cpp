@@ -24,10 +24,7 @@ bool CGIFControl::Create(DWORD style, const RECT& rect, HWND parent, int id) {
     return CreateControl(L"Static", L"", style | SS_OWNERDRAW, rect, parent, id);
 }
 
-void CGIFControl::OnAttached() {
-    LONG_PTR style = GetWindowLongPtrW(Handle(), GWL_STYLE);
-    SetWindowLongPtrW(Handle(), GWL_STYLE, (style & ~static_cast<LONG_PTR>(SS_TYPEMASK)) | SS_OWNERDRAW);
-}
+void CGIFControl::OnAttached() { SetOwnerDrawnStyle(SS_TYPEMASK, SS_OWNERDRAW); }
 
 bool CGIFControl::Load(const wchar_t* animation, const wchar_t* still1, const wchar_t* still2) {
     m_animation.reset(LoadNamed(animation));
@@ -140,10 +137,6 @@ LRESULT CGIFControl::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     return DefaultHandling(msg, wp, lp);
 }
 
-bool CGIFControl::HandleReflected(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
-    if (msg != WM_DRAWITEM) return false;
-    const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+void CGIFControl::DrawItem(const DRAWITEMSTRUCT& item) {
     fw::DrawImageStretched(item.hDC, ShownImage(), item.rcItem);
-    result = TRUE;
-    return true;
 }

@@ -9,7 +9,7 @@
 #include "framework/gdiplus_session.h"
 #include "framework/window.h"
 
-class CGIFControl : public fw::Window {
+class CGIFControl : public fw::OwnerDrawnWindow {
 public:
     static constexpr UINT_PTR kFrameTimer = 1;
 
@@ -31,11 +31,10 @@ public:
     // Milliseconds the given frame stays on screen (70 when it has no delay).
     UINT FrameDelayMs(UINT frame) const;
 
-    bool HandleReflected(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
-
 protected:
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
     void OnAttached() override;
+    void DrawItem(const DRAWITEMSTRUCT& item) override;
 
 private:
     // Start and Stop run on the window's thread through these.

@@ -20,19 +20,8 @@ void LoadPicture(CPicStaticCtrl& control, const char* entry) {
 
 Chotkey::Chotkey() : fw::Dialog(kTemplateId, WS_POPUP | WS_CLIPCHILDREN, 0, {373, 273}) {}
 
-void Chotkey::CentreOnOwner() {
-    RECT area;
-    HWND owner = GetWindow(Handle(), GW_OWNER);
-    if (!owner || IsIconic(owner))
-        SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-    else
-        GetWindowRect(owner, &area);
-    SetWindowPos(Handle(), nullptr, area.left + (area.right - area.left - kWidth) / 2,
-                 area.top + (area.bottom - area.top - kHeight) / 2, kWidth, kHeight, SWP_NOZORDER);
-}
-
 bool Chotkey::OnInitDialog() {
-    CentreOnOwner();
+    CentreOnOwner(kWidth, kHeight);
     SetWindowTextW(Handle(), GetText(lit::kHotkeyTitle));
     DWORD child = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
     // Created before the header so it stays above it.

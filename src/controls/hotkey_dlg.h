@@ -22,7 +22,6 @@ protected:
 
 private:
     void ShowPicture(int picture);
-    void CentreOnOwner();
 
     CxSkinButton m_tabs[3];
     CxSkinButton m_close;

@@ -8,18 +8,13 @@
 #include "controls/tool_tip.h"
 #include "framework/window.h"
 
-class CHyperLink : public fw::Window {
+class CHyperLink : public CFontedControl {
 public:
     static constexpr UINT_PTR kHoverTimer = 1;
 
     CHyperLink();
     bool Create(const std::wstring& text, DWORD style, const RECT& rect, HWND parent, int id);
     void SetLink(const std::wstring& tooltip, const std::wstring& address, int flag);
-    void SetFont(HFONT font, bool redraw = true) { m_font.Copy(font, Handle(), redraw); }
-    void SetFont(const LOGFONTW& record, bool redraw = true) { m_font.FromRecord(record, Handle(), redraw); }
-    void SetFont(int points, const std::wstring& face, bool redraw = true) {
-        m_font.FromPoints(points, face, Handle(), redraw);
-    }
     void SetColours(COLORREF normal, COLORREF hover, COLORREF inert);
     void SetBackgroundColour(COLORREF colour);
     void SetInert(bool inert);
@@ -52,7 +47,6 @@ private:
     COLORREF m_back = 0xFFFFFF;
     bool m_useBack = false;
     fw::Brush m_backBrush;
-    ControlFont m_font;
     HCURSOR m_hand;
     ToolTip m_tooltip;
 };

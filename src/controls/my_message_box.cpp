@@ -110,23 +110,10 @@ void CMyMessageBox::CreateButtons() {
     SetFocus(m_first.Handle());
 }
 
-void CMyMessageBox::CentreOnOwner() {
-    RECT area;
-    HWND owner = GetWindow(Handle(), GW_OWNER);
-    if (!owner || !IsWindowVisible(owner) || IsIconic(owner))
-        SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-    else
-        GetWindowRect(owner, &area);
-    int x = area.left + (area.right - area.left - m_width) / 2;
-    int y = area.top + (area.bottom - area.top - m_height) / 2;
-    SetWindowPos(Handle(), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 bool CMyMessageBox::OnInitDialog() {
     Measure();
-    SetWindowPos(Handle(), nullptr, 0, 0, m_width, m_height, SWP_NOMOVE | SWP_NOZORDER);
     // Shown over its owner rather than where the empty template put it.
-    CentreOnOwner();
+    CentreOnOwner(m_width, m_height);
     SetWindowTextW(Handle(), m_title.c_str());
     CreateButtons();
     if (m_autoClose) m_timer = SetTimer(Handle(), kCountdownTimer, 1000, nullptr);

@@ -46,7 +46,6 @@ private:
     void ChooseKind();
     void Measure();
     void CreateButtons();
-    void CentreOnOwner();
     void OnCountdown();
     void StopCountdown();
     void Paint(HDC dc);

@@ -13,10 +13,7 @@ bool CPicStaticCtrl::Create(DWORD style, const RECT& rect, HWND parent, int id) 
     return CreateControl(L"Static", L"", style | SS_OWNERDRAW, rect, parent, id);
 }
 
-void CPicStaticCtrl::OnAttached() {
-    LONG_PTR style = GetWindowLongPtrW(Handle(), GWL_STYLE);
-    SetWindowLongPtrW(Handle(), GWL_STYLE, (style & ~static_cast<LONG_PTR>(SS_TYPEMASK)) | SS_OWNERDRAW);
-}
+void CPicStaticCtrl::OnAttached() { SetOwnerDrawnStyle(SS_TYPEMASK, SS_OWNERDRAW); }
 
 void CPicStaticCtrl::Release() {
     if (m_stream) m_stream->Release();
@@ -42,7 +39,7 @@ bool CPicStaticCtrl::LoadFromMemory(const void* bytes, DWORD size) {
     return true;
 }
 
-void CPicStaticCtrl::Draw(const DRAWITEMSTRUCT& item) {
+void CPicStaticCtrl::DrawItem(const DRAWITEMSTRUCT& item) {
     if (!m_hasImage || !m_stream) return;
     LARGE_INTEGER start = {};
     m_stream->Seek(start, STREAM_SEEK_SET, nullptr);
@@ -54,11 +51,4 @@ void CPicStaticCtrl::Draw(const DRAWITEMSTRUCT& item) {
 LRESULT CPicStaticCtrl::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_ERASEBKGND && m_hasImage) return 1;
     return DefaultHandling(msg, wp, lp);
-}
-
-bool CPicStaticCtrl::HandleReflected(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
-    if (msg != WM_DRAWITEM) return false;
-    Draw(*reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
-    result = TRUE;
-    return true;
 }

@@ -7,7 +7,7 @@
 
 struct IStream;
 
-class CPicStaticCtrl : public fw::Window {
+class CPicStaticCtrl : public fw::OwnerDrawnWindow {
 public:
     ~CPicStaticCtrl() override;
     bool Create(DWORD style, const RECT& rect, HWND parent, int id = -1);
@@ -15,15 +15,13 @@ public:
     bool LoadFromMemory(const void* bytes, DWORD size);
     bool HasImage() const { return m_hasImage; }
 
-    bool HandleReflected(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
-
 protected:
     void OnAttached() override;
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+    void DrawItem(const DRAWITEMSTRUCT& item) override;
 
 private:
     void Release();
-    void Draw(const DRAWITEMSTRUCT& item);
 
     IStream* m_stream = nullptr;
     bool m_hasImage = false;

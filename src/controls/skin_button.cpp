@@ -23,8 +23,7 @@ bool CxSkinButton::Create(const std::wstring& caption, DWORD style, const RECT& 
 }
 
 void CxSkinButton::OnAttached() {
-    LONG_PTR style = GetWindowLongPtrW(Handle(), GWL_STYLE);
-    switch (style & BS_TYPEMASK) {
+    switch (GetWindowLongPtrW(Handle(), GWL_STYLE) & BS_TYPEMASK) {
     case BS_AUTOCHECKBOX:
         m_kind = kCheck;
         m_isCheckKind = 1;
@@ -38,7 +37,7 @@ void CxSkinButton::OnAttached() {
         m_isCheckKind = 0;
         break;
     }
-    SetWindowLongPtrW(Handle(), GWL_STYLE, (style & ~static_cast<LONG_PTR>(BS_TYPEMASK)) | BS_OWNERDRAW);
+    SetOwnerDrawnStyle(BS_TYPEMASK, BS_OWNERDRAW);
 }
 
 void CxSkinButton::SetSkin(const wchar_t* normal, const wchar_t* down, const wchar_t* hover,
@@ -72,7 +71,7 @@ Gdiplus::Image* CxSkinButton::ChooseImage(UINT state) const {
 
 bool CxSkinButton::IsPushedLook() const { return (Send(BM_GETSTATE) & BST_PUSHED) != 0; }
 
-void CxSkinButton::Draw(const DRAWITEMSTRUCT& item) {
+void CxSkinButton::DrawItem(const DRAWITEMSTRUCT& item) {
     // While the mouse is held, keep the pushed look in step with the cursor;
     // the state change repaints.
     if (m_pressing && GetCapture() == Handle()) {
@@ -221,11 +220,4 @@ LRESULT CxSkinButton::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         break;
     }
     return DefaultHandling(msg, wp, lp);
-}
-
-bool CxSkinButton::HandleReflected(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
-    if (msg != WM_DRAWITEM) return false;
-    Draw(*reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
-    result = TRUE;
-    return true;
 }

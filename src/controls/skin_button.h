@@ -17,7 +17,7 @@
 #include "framework/gdiplus_session.h"
 #include "framework/window.h"
 
-class CxSkinButton : public fw::Window {
+class CxSkinButton : public fw::OwnerDrawnWindow {
 public:
     enum Kind { kPush = 0, kCheck = 2, kRadio = 4 };
     // Sent between the radio buttons of one group: uncheck yourself.
@@ -41,14 +41,12 @@ public:
     Gdiplus::Image* HoverImage() const { return m_imgHover.get(); }
     Gdiplus::Image* DisabledImage() const { return m_imgDisabled.get(); }
 
-    bool HandleReflected(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
-
 protected:
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
     void OnAttached() override;
+    void DrawItem(const DRAWITEMSTRUCT& item) override;
 
 private:
-    void Draw(const DRAWITEMSTRUCT& item);
     Gdiplus::Image* ChooseImage(UINT state) const;
     void OnLeftButtonDown();
     void OnLeftButtonUp(LPARAM lp);

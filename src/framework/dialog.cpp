@@ -133,6 +133,17 @@ LRESULT Dialog::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     return DefaultHandling(msg, wp, lp);
 }
 
+void Dialog::CentreOnOwner(int width, int height) {
+    RECT area;
+    HWND owner = GetWindow(Handle(), GW_OWNER);
+    if (!owner || !IsWindowVisible(owner) || IsIconic(owner))
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    else
+        GetWindowRect(owner, &area);
+    SetWindowPos(Handle(), nullptr, area.left + (area.right - area.left - width) / 2,
+                 area.top + (area.bottom - area.top - height) / 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void Dialog::OnFinalMessage() {
     // A modal dialog destroyed from outside still ends its loop.
     if (modal_) ended_ = true;

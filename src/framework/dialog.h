@@ -51,6 +51,9 @@ protected:
 
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
     void OnFinalMessage() override;
+    // Sizes the dialog and centres it over its owner, or in the work area
+    // when the owner is hidden or minimised.
+    void CentreOnOwner(int width, int height);
 
 private:
     static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);

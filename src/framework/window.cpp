@@ -167,6 +167,18 @@ LRESULT CALLBACK Window::SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp,
     return self->Dispatch(msg, wp, lp);
 }
 
+bool OwnerDrawnWindow::HandleReflected(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
+    if (msg != WM_DRAWITEM) return false;
+    DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
+    result = TRUE;
+    return true;
+}
+
+void OwnerDrawnWindow::SetOwnerDrawnStyle(LONG_PTR typeMask, LONG_PTR ownerDrawn) const {
+    LONG_PTR style = GetWindowLongPtrW(Handle(), GWL_STYLE);
+    SetWindowLongPtrW(Handle(), GWL_STYLE, (style & ~typeMask) | ownerDrawn);
+}
+
 bool ReflectToChild(HWND parent, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     HWND target = ReflectionTarget(parent, msg, wp, lp);
     if (!target || target == parent) return false;

@@ -79,6 +79,18 @@ private:
     HWND hwnd_ = nullptr;
 };
 
+// A control drawn by its owner: the parent's WM_DRAWITEM comes back to
+// DrawItem. SetOwnerDrawnStyle swaps the control's type style (button or
+// static) for the owner-drawn one.
+class OwnerDrawnWindow : public Window {
+public:
+    bool HandleReflected(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+
+protected:
+    virtual void DrawItem(const DRAWITEMSTRUCT& item) = 0;
+    void SetOwnerDrawnStyle(LONG_PTR typeMask, LONG_PTR ownerDrawn) const;
+};
+
 // Sends a reflected message to the child it belongs to. Containers call it
 // first for WM_DRAWITEM, WM_MEASUREITEM, WM_CTLCOLOR* and WM_COMMAND; true
 // when the child handled it.
