@@ -76,6 +76,8 @@ TEST(Program, WindowAppearsAndYesOnCloseEndsTheProcess) {
     EXPECT_EQ(rect.bottom - rect.top, 580);
     for (int id : {10100, 10101, 10102, 10104, 10105, 10106, 10107, 10120})
         EXPECT_TRUE(IsWindowVisible(GetDlgItem(main, id))) << id;
+    // The version resource carries the version the window shows.
+    EXPECT_EQ(GetProductVersionText(guitest::BuildDir() + L"\\VevoreSim.exe"), theApp.m_currentVersion);
 
     ClickButton(main, CVevoreDlg::kCloseId);
     HWND box = guitest::FindProcessDialog(program.Id(), L"询问");

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <ctime>
 
+#include "framework/thread.h"
 #include "platform/platform.h"
 #include "platform/simulated/simulated_system.h"
 #include "shell/reboot_windows.h"
@@ -129,4 +130,23 @@ TEST(AppObject, RebootWaitsTwoSecondsThenAsksOnlyThroughThePlatform) {
     EXPECT_EQ(system.Sleeps(), std::vector<DWORD>{2000});
     EXPECT_EQ(system.RebootRequests(), 1);
     platform::Install(saved);
+}
+
+TEST(Framework, WorkerThreadsStartThroughTheRuntime) {
+    struct Job {
+        static unsigned __stdcall Run(void* argument) {
+            *static_cast<DWORD*>(argument) = GetCurrentThreadId();
+            return 7;
+        }
+    };
+    DWORD ran = 0;
+    HANDLE thread = fw::StartThread(Job::Run, &ran);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeThread(thread, &code);
+    CloseHandle(thread);
+    EXPECT_EQ(code, 7u);
+    EXPECT_NE(ran, 0u);
+    EXPECT_NE(ran, GetCurrentThreadId());
 }

@@ -1,3 +1,6 @@
+# What the resource script and the windows need from the build: the skin
+# pictures, the program icon and the version numbers.
+#
 # The skin: every picture is drawn from the sources in assets/skin at build
 # time. Output: ${CMAKE_BINARY_DIR}/skin/<entry> (the pictures as files),
 # skin.zip (the skin archive, stable entry names, see assets/skin/README.md)
@@ -13,7 +16,11 @@ add_custom_command(OUTPUT ${VEVORE_SKIN_ZIP} ${VEVORE_ICON}
   COMMENT "Drawing the skin pictures")
 add_custom_target(vevore_skin ALL DEPENDS ${VEVORE_SKIN_ZIP} ${VEVORE_ICON})
 
-# The resource script finds the icon and the manifest by name.
-set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${CMAKE_BINARY_DIR} -I${CMAKE_SOURCE_DIR}/assets")
+# The version resource carries the deployment's version.
+string(REPLACE "." "," VEVORE_VERSION_COMMAS "${VEVORE_VERSION_TEXT}")
+configure_file(${CMAKE_SOURCE_DIR}/assets/vevore_version.h.in ${CMAKE_BINARY_DIR}/generated/vevore_version.h @ONLY)
+
+# The resource script finds the icon, the manifest and the version by name.
+set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${CMAKE_BINARY_DIR} -I${CMAKE_BINARY_DIR}/generated -I${CMAKE_SOURCE_DIR}/assets")
 set_source_files_properties(${CMAKE_SOURCE_DIR}/assets/vevore.rc PROPERTIES
-  OBJECT_DEPENDS "${VEVORE_ICON};${CMAKE_SOURCE_DIR}/assets/vevore.manifest")
+  OBJECT_DEPENDS "${VEVORE_ICON};${CMAKE_SOURCE_DIR}/assets/vevore.manifest;${CMAKE_BINARY_DIR}/generated/vevore_version.h")
