@@ -86,13 +86,13 @@ const wchar_t* UserFilesCheckMessage(UserFilesCheck check, bool restore) {
 }
 
 void CopyTree(const std::wstring& sourceRoot, const std::wstring& destinationRoot, const std::wstring& label,
-              bool failIfExists, const StatusSink& status) {
+              bool failIfExists, const StatusSink& status, const std::atomic<bool>* cancel) {
     const std::wstring head = GetText(lit::kBackupCopyHead) + label + GetText(lit::kBackupCopyTail);
     status(head);
     std::vector<_File_PATH_INFO> files;
     CollectFiles(sourceRoot, files);
     const int count = static_cast<int>(files.size());
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count && !(cancel && *cancel); ++i) {
         const std::wstring& source = files[static_cast<size_t>(i)].path;
         wchar_t progress[64];
         swprintf(progress, 64, GetText(lit::kBackupProgressFormat), i + 1, count);
@@ -110,10 +110,11 @@ void RunUserFilesJob(const UserFilesJob& job, const StatusSink& status) {
         std::wstring userFolder;
         if (!job.userFolder || !job.userFolder(kind, userFolder)) continue;
         std::wstring saved = UserFolderSubfolder(job.folder, kind);
+        if (job.cancel && *job.cancel) break;
         if (restore)
-            CopyTree(saved, userFolder, UserFolderLabel(kind), !job.overwrite, status);
+            CopyTree(saved, userFolder, UserFolderLabel(kind), !job.overwrite, status, job.cancel);
         else
-            CopyTree(userFolder, saved, UserFolderLabel(kind), !job.overwrite, status);
+            CopyTree(userFolder, saved, UserFolderLabel(kind), !job.overwrite, status, job.cancel);
     }
     status(L"");
 }

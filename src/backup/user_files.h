@@ -4,6 +4,7 @@
 // is only replaced when the user allowed overwriting.
 #pragma once
 #include <array>
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -47,9 +48,9 @@ using StatusSink = std::function<void(const std::wstring& text)>;
 
 // Copies every file below sourceRoot to the same place below
 // destinationRoot; a file that cannot be copied (or exists while
-// failIfExists) is skipped.
+// failIfExists) is skipped. A set cancel flag stops it between two files.
 void CopyTree(const std::wstring& sourceRoot, const std::wstring& destinationRoot, const std::wstring& label,
-              bool failIfExists, const StatusSink& status);
+              bool failIfExists, const StatusSink& status, const std::atomic<bool>* cancel = nullptr);
 
 enum class UserFilesMode { kBackup = 1, kRestore = 2 };
 
@@ -60,6 +61,8 @@ struct UserFilesJob {
     bool overwrite = false;
     // Where the user's folders are; tests point it at folders of their own.
     std::function<bool(UserFolderKind, std::wstring&)> userFolder = GetUserFolderPath;
+    // Set by the page when the program closes during a run.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // The worker's copying: start text, each chosen kind in order, status

@@ -1,48 +1,14 @@
 // The user-file backup's checks and copying, onto a simulated volume.
 #include "backup/user_files.h"
+#include "fake_user.h"
 #include "machine_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
 
 namespace {
 
-// The user's three folders, made up for the test: the real ones are never
-// touched.
-class FakeUser {
-public:
-    FakeUser() {
-        for (const wchar_t* name : {L"Documents", L"Desktop", L"Favorites"}) CreateFolderTree(home_ / name);
-    }
-    std::wstring Folder(UserFolderKind kind) const {
-        const wchar_t* names[] = {L"Documents", L"Desktop", L"Favorites"};
-        return home_ / names[static_cast<size_t>(kind)];
-    }
-    std::function<bool(UserFolderKind, std::wstring&)> Lookup() const {
-        return [this](UserFolderKind kind, std::wstring& path) {
-            path = Folder(kind);
-            return true;
-        };
-    }
-
-private:
-    TestFolder home_;
-};
-
-void Put(const std::wstring& path, const std::string& bytes) {
-    CreateFolderTree(ParentFolder(path));
-    TestFolder::Write(path, bytes);
-}
-
-// Relative path → content of every file below a folder.
-std::map<std::wstring, std::string> Tree(const std::wstring& root) {
-    std::vector<_File_PATH_INFO> files;
-    CollectFiles(root, files);
-    std::map<std::wstring, std::string> tree;
-    for (const _File_PATH_INFO& file : files) tree[file.path.substr(root.size())] = TestFolder::Read(file.path);
-    return tree;
-}
+void Put(const std::wstring& path, const std::string& bytes) { FakeUser::PutFile(path, bytes); }
 
 std::vector<std::wstring> Subfolders(const std::wstring& root) {
     std::vector<std::wstring> names;
