@@ -1,6 +1,7 @@
 #include "disk/storage_queries.h"
 
 #include "platform/platform.h"
+#include "shell/text_encoding.h"
 #include "shell/text_store.h"
 
 #include <cstring>
@@ -18,14 +19,6 @@ bool AppendDescriptorText(const BYTE* buffer, DWORD offset, std::string& out) {
     const char* text = reinterpret_cast<const char*>(buffer + offset);
     out.append(text, strnlen(text, kDescriptorBufferSize - offset));
     return true;
-}
-
-std::wstring FromSystemCodePage(const std::string& text) {
-    if (text.empty()) return {};
-    int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-    return out;
 }
 
 }  // namespace
@@ -61,10 +54,10 @@ bool ReadDescriptor(platform::Storage& storage, HANDLE device, BYTE* buffer, con
     facts.removable = descriptor->RemovableMedia ? 1 : 0;
     std::string narrow;
     bool hasVendor = AppendDescriptorText(buffer, descriptor->VendorIdOffset, narrow);
-    std::wstring model = hasVendor ? FromSystemCodePage(narrow) : std::wstring(defaultVendor);
+    std::wstring model = hasVendor ? FromAnsi(narrow) : std::wstring(defaultVendor);
     narrow.clear();
     bool hasProduct = AppendDescriptorText(buffer, descriptor->ProductIdOffset, narrow);
-    model += hasProduct ? FromSystemCodePage(narrow) : std::wstring(defaultProduct);
+    model += hasProduct ? FromAnsi(narrow) : std::wstring(defaultProduct);
     facts.model = std::move(model);
     return true;
 }

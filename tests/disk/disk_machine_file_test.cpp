@@ -15,8 +15,6 @@ using platform::sim::Machine;
 using platform::sim::MachineDisk;
 using platform::sim::MachinePartition;
 
-std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-
 std::string ReadBytes(const std::wstring& path) {
     std::ifstream in(path.c_str(), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -30,10 +28,10 @@ TEST(MachineFile, EveryFixtureSurvivesWritingAndReading) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(name)));
         Machine first;
         std::wstring error;
-        ASSERT_TRUE(platform::sim::ParseMachine(ReadBytes(MachinePath(name)), first, error)) << Narrow(error);
+        ASSERT_TRUE(platform::sim::ParseMachine(ReadBytes(MachinePath(name)), first, error)) << ToUtf8(error);
         std::string written = platform::sim::FormatMachine(first);
         Machine second;
-        ASSERT_TRUE(platform::sim::ParseMachine(written, second, error)) << Narrow(error);
+        ASSERT_TRUE(platform::sim::ParseMachine(written, second, error)) << ToUtf8(error);
         EXPECT_EQ(written, platform::sim::FormatMachine(second));
         ASSERT_EQ(first.disks.size(), second.disks.size());
         for (size_t d = 0; d < first.disks.size(); ++d) {
@@ -75,7 +73,7 @@ TEST(MachineFile, ErrorsNameTheLine) {
         Machine machine;
         std::wstring error;
         EXPECT_FALSE(platform::sim::ParseMachine(c.text, machine, error)) << c.text;
-        EXPECT_EQ(c.message, Narrow(error));
+        EXPECT_EQ(c.message, ToUtf8(error));
     }
 }
 

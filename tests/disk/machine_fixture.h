@@ -4,6 +4,7 @@
 #include "../unit/win/test_folder.h"
 #include "disk/disk_scanner.h"
 #include "platform/simulated/simulated_storage.h"
+#include "shell/text_encoding.h"
 #include "shell/text_store.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ public:
     }
     // Every test that reads files through a letter needs the harness links.
     ::testing::AssertionResult Ready() const {
-        if (!opened_) return ::testing::AssertionFailure() << "cannot open machine: " << Narrow(error_);
+        if (!opened_) return ::testing::AssertionFailure() << "cannot open machine: " << ToUtf8(error_);
         std::vector<wchar_t> unlinked = storage_.UnlinkedLetters();
         if (!unlinked.empty())
             return ::testing::AssertionFailure() << "Wine does not show " << static_cast<char>(unlinked[0])
@@ -57,8 +58,6 @@ public:
     platform::SimulatedStorage* operator->() { return &storage_; }
 
 private:
-    static std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-
     TestFolder sandbox_;
     platform::SimulatedStorage storage_;
     std::wstring error_;

@@ -1,6 +1,7 @@
 #include "platform/simulated/machine_description.h"
 
 #include "platform/simulated/machine_text.h"
+#include "shell/text_encoding.h"
 
 #include <cwchar>
 #include <cwctype>
@@ -100,10 +101,10 @@ bool Parser::SetDiskValue(MachineDisk& disk, const std::wstring& key, const std:
         ok = ParseBool(value, disk.removable);
     } else if (key == L"vendor") {
         disk.hasVendor = true;
-        disk.vendor = Narrow(value);
+        disk.vendor = ToAnsi(value);
     } else if (key == L"product") {
         disk.hasProduct = true;
-        disk.product = Narrow(value);
+        disk.product = ToAnsi(value);
     } else if (key == L"geometry") {
         ok = ParseGeometry(value, disk);
     } else if (key == L"mediatype") {
@@ -193,7 +194,7 @@ bool Parser::SetDriveValue(MachineDrive& drive, const std::wstring& key, const s
 bool ParseMachine(const std::string& text, Machine& machine, std::wstring& error) {
     machine = Machine{};
     Parser parser{machine, error};
-    std::wstring all = Wide(text);
+    std::wstring all = FromUtf8(text);
     if (!all.empty() && all[0] == 0xFEFF) all.erase(0, 1);
     size_t start = 0;
     while (start <= all.size()) {

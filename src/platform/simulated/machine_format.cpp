@@ -1,6 +1,7 @@
 // Writes a machine back in the description syntax that ParseMachine reads.
 #include "platform/simulated/machine_description.h"
 #include "platform/simulated/machine_text.h"
+#include "shell/text_encoding.h"
 
 #include <iterator>
 
@@ -36,8 +37,8 @@ void WriteDisk(Writer& out, const MachineDisk& disk) {
     out.Number(L"number", disk.number);
     out.Value(L"bus", BusTypeName(disk.busType));
     out.Number(L"removable", disk.removable ? 1 : 0);
-    if (disk.hasVendor) out.Value(L"vendor", Quote(FromNarrow(disk.vendor)));
-    if (disk.hasProduct) out.Value(L"product", Quote(FromNarrow(disk.product)));
+    if (disk.hasVendor) out.Value(L"vendor", Quote(FromAnsi(disk.vendor)));
+    if (disk.hasProduct) out.Value(L"product", Quote(FromAnsi(disk.product)));
     out.Value(L"geometry", std::to_wstring(disk.cylinders) + L" " + std::to_wstring(disk.tracksPerCylinder) + L" " +
                                std::to_wstring(disk.sectorsPerTrack) + L" " + std::to_wstring(disk.bytesPerSector));
     out.Number(L"mediatype", disk.mediaType);
@@ -96,7 +97,7 @@ std::string FormatMachine(const Machine& machine) {
         out.Section(L"define " + definition.letter);
         out.Value(L"target", definition.target);
     }
-    return Utf8(out.Text());
+    return ToUtf8(out.Text());
 }
 
 }  // namespace platform::sim

@@ -1,5 +1,6 @@
 #include "platform/simulated/machine_text.h"
 
+
 #include <cwchar>
 #include <cwctype>
 #include <iterator>
@@ -54,23 +55,6 @@ std::wstring FindName(const NamedValue (&table)[N], int value) {
     return std::to_wstring(value);
 }
 
-std::wstring Convert(UINT codePage, const std::string& text) {
-    if (text.empty()) return {};
-    int n = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-    return out;
-}
-
-std::string Convert(UINT codePage, const std::wstring& text) {
-    if (text.empty()) return {};
-    int n = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
-
 }  // namespace
 
 std::wstring Trim(const std::wstring& text) {
@@ -95,10 +79,6 @@ std::wstring Quote(const std::wstring& text) {
     return needsQuotes ? L"\"" + text + L"\"" : text;
 }
 
-std::wstring Wide(const std::string& utf8) { return Convert(CP_UTF8, utf8); }
-std::string Utf8(const std::wstring& text) { return Convert(CP_UTF8, text); }
-std::string Narrow(const std::wstring& text) { return Convert(CP_ACP, text); }
-std::wstring FromNarrow(const std::string& text) { return Convert(CP_ACP, text); }
 
 bool IsDecimal(const std::wstring& text) {
     if (text.empty()) return false;

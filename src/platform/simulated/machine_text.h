@@ -19,11 +19,6 @@ std::wstring Lower(std::wstring text);
 // "  a b " in quotes keeps its blanks; anything else is taken as it stands.
 std::wstring Unquote(const std::wstring& text);
 std::wstring Quote(const std::wstring& text);
-std::wstring Wide(const std::string& utf8);
-std::string Utf8(const std::wstring& text);
-// Descriptor texts are narrow in the system code page.
-std::string Narrow(const std::wstring& text);
-std::wstring FromNarrow(const std::string& text);
 
 bool IsDecimal(const std::wstring& text);
 // Decimal or 0x-hexadecimal, with an optional K, M, G or T (binary) suffix.

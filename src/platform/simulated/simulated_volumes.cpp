@@ -1,6 +1,7 @@
 #include "platform/simulated/simulated_volumes.h"
 
 #include "platform/simulated/machine_text.h"
+#include "shell/text_encoding.h"
 #include "shell/file_utils.h"
 
 #include <algorithm>
@@ -36,7 +37,7 @@ std::wstring VolumePlacement::DefaultDrivesRoot() {
     const std::string tail = "/dosdevices/c:/";
     if (path.size() <= tail.size() || path.compare(path.size() - tail.size(), tail.size(), tail) != 0) return {};
     path.erase(path.size() - tail.size());
-    std::wstring windowsPath = L"Z:" + Wide(path) + L"/vevore-drives";
+    std::wstring windowsPath = L"Z:" + FromUtf8(path) + L"/vevore-drives";
     std::replace(windowsPath.begin(), windowsPath.end(), L'/', L'\\');
     return windowsPath;
 }
@@ -52,7 +53,7 @@ std::vector<Placement> VolumePlacement::ReadLedger() const {
     std::ifstream in((root_ + L"\\ledger.txt").c_str(), std::ios::binary);
     std::string line;
     while (std::getline(in, line)) {
-        std::wstring text = Trim(Wide(line));
+        std::wstring text = Trim(FromUtf8(line));
         if (text.size() > 2 && text[1] == L'|' && IsPlaceableLetter(text[0])) placed.emplace_back(text[0], text.substr(2));
     }
     return placed;
@@ -60,7 +61,7 @@ std::vector<Placement> VolumePlacement::ReadLedger() const {
 
 void VolumePlacement::WriteLedger(const std::vector<Placement>& placed) const {
     std::ofstream out((root_ + L"\\ledger.txt").c_str(), std::ios::binary | std::ios::trunc);
-    for (const Placement& p : placed) out << Utf8(std::wstring(1, p.first) + L"|" + p.second) << "\n";
+    for (const Placement& p : placed) out << ToUtf8(std::wstring(1, p.first) + L"|" + p.second) << "\n";
 }
 
 // Something we did not put there occupies a letter's place; it is kept, not
