@@ -117,7 +117,8 @@ void CbackupDlg::Paint() {
     fw::Pen pen(CreatePen(PS_SOLID, 1, kFrameColour));
     HGDIOBJ oldPen = SelectObject(dc, pen.Get());
     HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-    RoundRect(dc, kFrame.left, kFrame.top, kFrame.right, kFrame.bottom, 8, 8);
+    // Corner radius 8: the corner ellipse is twice that.
+    RoundRect(dc, kFrame.left, kFrame.top, kFrame.right, kFrame.bottom, 16, 16);
     SelectObject(dc, oldBrush);
     SelectObject(dc, oldPen);
 }
