@@ -12,8 +12,10 @@
 #include "shell/vevore_app.h"
 
 #ifdef VEVORE_SIMULATED
+#include "platform/simulated/simulated_storage.h"
 #include "platform/simulated/simulated_system.h"
 #else
+#include "platform/win32/win32_storage.h"
 #include "platform/win32/win32_system.h"
 #endif
 
@@ -40,6 +42,21 @@ public:
         CloseHandle(file);
     }
 };
+
+// The simulated machine is described in a file beside the program. It is
+// opened as a copy, so a run never changes the description or its volumes.
+platform::SimulatedStorage* g_demoMachine = nullptr;
+
+platform::Storage* OpenDemoMachine() {
+    auto* storage = g_demoMachine = new platform::SimulatedStorage();
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring error;
+    std::wstring machine = theApp.m_moduleDir + L"\\" + GetText(lit::kSimMachineFile);
+    if (!storage->OpenCopy(machine, std::wstring(temp) + GetText(lit::kSimMachineSandbox), error))
+        OutputDebugStringW((error + L"\n").c_str());
+    return storage;
+}
 #endif
 
 void InstallPlatform() {
@@ -47,11 +64,14 @@ void InstallPlatform() {
     // wWinMain, may still ask it for the restart.
 #ifdef VEVORE_SIMULATED
     static platform::System* system = new JournalSystem();
+    static platform::Storage* storage = OpenDemoMachine();
 #else
     static platform::System* system = new platform::Win32System();
+    static platform::Storage* storage = new platform::Win32Storage();
 #endif
     platform::Platform current = platform::Current();
     current.system = system;
+    current.storage = storage;
     platform::Install(current);
 }
 
@@ -60,5 +80,10 @@ void InstallPlatform() {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     InstallPlatform();
     theApp.InitInstance();
-    return theApp.ExitInstance();
+    int result = theApp.ExitInstance();
+#ifdef VEVORE_SIMULATED
+    // Puts the volume folders back where the description keeps them.
+    if (g_demoMachine) g_demoMachine->Close();
+#endif
+    return result;
 }

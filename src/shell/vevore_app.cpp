@@ -5,6 +5,8 @@
 #include <cwchar>
 #include <vector>
 
+#include "controls/my_message_box.h"
+#include "disk/disk_scanner.h"
 #include "framework/gdiplus_session.h"
 #include "framework/window.h"
 #include "shell/file_utils.h"
@@ -88,10 +90,16 @@ CVevoreApp::CVevoreApp() {
     m_currentVersion = GetText(lit::kVersionText);
     // The process runner shows consoles while the diagnostic switch is on.
     SetConsoleSwitch(&m_showConsoles);
+    m_diskScanner = new DiskScanner();
+    // Temporary letters are announced only in the diagnostic mode.
+    m_diskScanner->SetMountNotice([](const std::wstring& text) {
+        if (theApp.m_showConsoles) ShowMessageBox(text.c_str(), MB_ICONINFORMATION, 0, 0);
+    });
 }
 
 CVevoreApp::~CVevoreApp() {
-    // The disk model's owner code deletes m_diskScanner (see vevore_app.h).
+    delete m_diskScanner;
+    m_diskScanner = nullptr;
     if (m_rebootOnExit) RebootWindows();
     FreeTextStore();
 }
