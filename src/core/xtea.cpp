@@ -1,0 +1,57 @@
+#include "core/xtea.h"
+
+namespace core {
+namespace {
+
+constexpr uint32_t kDelta = 0x9E3779B9u;
+constexpr int kCycles = 32;
+
+uint32_t LoadLe32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+void StoreLe32(uint32_t v, uint8_t* p) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+    p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+}  // namespace
+
+Xtea::Xtea(const uint8_t key[16]) {
+    for (int i = 0; i < 4; ++i) key_[i] = LoadLe32(key + 4 * i);
+}
+
+void Xtea::EncipherBlock(const uint8_t in[8], uint8_t out[8]) const {
+    uint32_t v0 = LoadLe32(in), v1 = LoadLe32(in + 4), sum = 0;
+    for (int i = 0; i < kCycles; ++i) {
+        v0 += (((v1 << 4) ^ (v1 >> 5)) + v1) ^ (sum + key_[sum & 3]);
+        sum += kDelta;
+        v1 += (((v0 << 4) ^ (v0 >> 5)) + v0) ^ (sum + key_[(sum >> 11) & 3]);
+    }
+    StoreLe32(v0, out);
+    StoreLe32(v1, out + 4);
+}
+
+void Xtea::DecipherBlock(const uint8_t in[8], uint8_t out[8]) const {
+    uint32_t v0 = LoadLe32(in), v1 = LoadLe32(in + 4), sum = kDelta * kCycles;
+    for (int i = 0; i < kCycles; ++i) {
+        v1 -= (((v0 << 4) ^ (v0 >> 5)) + v0) ^ (sum + key_[(sum >> 11) & 3]);
+        sum -= kDelta;
+        v0 -= (((v1 << 4) ^ (v1 >> 5)) + v1) ^ (sum + key_[sum & 3]);
+    }
+    StoreLe32(v0, out);
+    StoreLe32(v1, out + 4);
+}
+
+void Xtea::EncipherEcb(const uint8_t* in, uint8_t* out, size_t length) const {
+    for (size_t at = 0; at + 8 <= length; at += 8) EncipherBlock(in + at, out + at);
+}
+
+void Xtea::DecipherEcb(const uint8_t* in, uint8_t* out, size_t length) const {
+    for (size_t at = 0; at + 8 <= length; at += 8) DecipherBlock(in + at, out + at);
+}
+
+}  // namespace core
