@@ -22,9 +22,11 @@ int CResourceP7z::Attempt(const std::wstring& destinationFolder) {
 }
 
 int CResourceP7z::ExtractTo(const std::wstring& destinationFolder, int) {
+    attemptsMade = 0;
     if (!loaded || !data) return kOpenFailed;
     int result = kOpenFailed;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        ++attemptsMade;
         result = Attempt(destinationFolder);
         if (result == 0) break;
     }

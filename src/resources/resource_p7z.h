@@ -17,6 +17,7 @@ public:
     int ExtractTo(const std::wstring& destinationFolder, int ignored = 0);
 
     std::wstring libraryPath;
+    int attemptsMade = 0;  // by the last ExtractTo
 
 private:
     int Attempt(const std::wstring& destinationFolder);
