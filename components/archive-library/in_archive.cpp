@@ -173,15 +173,6 @@ HRESULT SevenZipInArchive::WriteAll(ISequentialOutStream* out, const uint8_t* da
 
 HRESULT SevenZipInArchive::ExtractItem(UINT32 index, INT32 askMode, IArchiveExtractCallback* callback, bool& failed) {
     const sevenzip::Item& item = archive_.items[index];
-    sevenzip::Status status = sevenzip::Status::kOk;
-    if (item.hasStream) status = PrepareFolder(item.folder);
-    const bool inRange = status != sevenzip::Status::kOk || item.offsetInFolder + item.size <= folderData_.size();
-    if (!inRange) status = sevenzip::Status::kCorruptHeader;
-    const uint8_t* data = status == sevenzip::Status::kOk && item.hasStream ? folderData_.data() + item.offsetInFolder : nullptr;
-    if (data && item.crcDefined && sevenzip::Crc32(data, static_cast<size_t>(item.size)) != item.crc) {
-        status = sevenzip::Status::kCrcError;
-    }
-
     ISequentialOutStream* out = nullptr;
     HRESULT hr = callback->GetStream(index, &out, askMode);
     if (hr != S_OK) {
@@ -190,6 +181,20 @@ HRESULT SevenZipInArchive::ExtractItem(UINT32 index, INT32 askMode, IArchiveExtr
     }
     if (!out && askMode == kAskExtract) askMode = kAskSkip;
     hr = callback->PrepareOperation(askMode);
+
+    // Decoding waits until someone wants the bytes.
+    sevenzip::Status status = sevenzip::Status::kOk;
+    const uint8_t* data = nullptr;
+    if (hr == S_OK && item.hasStream && askMode != kAskSkip) {
+        status = PrepareFolder(item.folder);
+        if (status == sevenzip::Status::kOk && item.offsetInFolder + item.size > folderData_.size()) {
+            status = sevenzip::Status::kCorruptHeader;
+        }
+        if (status == sevenzip::Status::kOk) data = folderData_.data() + item.offsetInFolder;
+        if (data && item.crcDefined && sevenzip::Crc32(data, static_cast<size_t>(item.size)) != item.crc) {
+            status = sevenzip::Status::kCrcError;
+        }
+    }
     if (hr == S_OK && out && data && askMode == kAskExtract) hr = WriteAll(out, data, item.size);
     if (out) out->Release();
     if (hr != S_OK) return hr;

@@ -231,14 +231,14 @@ Status LzmaDecoder::Decode(const uint8_t* input, size_t inputSize, size_t output
             status = Status::kDataError;
             break;
         }
+        // Matches are short on average: a plain loop beats a library call,
+        // and it is also right when the match overlaps what it writes.
         const uint8_t* from = out + pos - rep0 - 1;
         uint8_t* to = out + pos;
-        if (rep0 + 1 >= len) {
-            std::memcpy(to, from, len);
-        } else {
-            for (unsigned i = 0; i < len; ++i) to[i] = from[i];
-        }
         pos += len;
+        do {
+            *to++ = *from++;
+        } while (--len);
     }
 
     position_ = pos;
