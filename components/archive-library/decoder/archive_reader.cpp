@@ -22,6 +22,15 @@ constexpr int kMaxHeaderLayers = 4;
 constexpr uint32_t kMaxCodersPerFolder = 32;
 constexpr uint32_t kMaxStreamsPerCoder = 32;
 
+// Fuzz builds skip the header checksums so mutated headers reach the parser.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+constexpr bool kCheckHeaderCrc = false;
+#else
+constexpr bool kCheckHeaderCrc = true;
+#endif
+
+bool CrcMatches(const uint8_t* data, size_t size, uint32_t crc) { return !kCheckHeaderCrc || Crc32(data, size) == crc; }
+
 struct Substream {
     uint64_t size = 0;
     bool crcDefined = false;
@@ -340,7 +349,7 @@ Status UnpackEncodedHeader(ByteSource& source, HeaderReader& r, const Limits& li
     Status status = DecodeFolder(source, packed, 0, headerLimits, header);
     if (status != Status::kOk) return status;
     const Folder& folder = packed.folders[0];
-    if (folder.crcDefined && Crc32(header.data(), header.size()) != folder.crc) return Status::kCrcError;
+    if (folder.crcDefined && !CrcMatches(header.data(), header.size(), folder.crc)) return Status::kCrcError;
     return Status::kOk;
 }
 
@@ -351,7 +360,7 @@ Status ReadSignatureHeader(ByteSource& source, const Limits& limits, Buffer& hea
     if (start[6] != 0) return Status::kUnsupported;
     HeaderReader r(start + 8, sizeof start - 8);
     const uint32_t startCrc = r.Uint32();
-    if (Crc32(start + 12, 20) != startCrc) return Status::kCorruptHeader;
+    if (!CrcMatches(start + 12, 20, startCrc)) return Status::kCorruptHeader;
     const uint64_t offset = r.Uint64(), size = r.Uint64();
     const uint32_t crc = r.Uint32();
     if (size > limits.maxHeaderSize) return Status::kTooLarge;
@@ -359,7 +368,7 @@ Status ReadSignatureHeader(ByteSource& source, const Limits& limits, Buffer& hea
     if (offset > source.Size() || at + size > source.Size()) return Status::kReadError;
     if (!header.Allocate(static_cast<size_t>(size))) return Status::kOutOfMemory;
     if (size && !source.ReadAt(at, header.data(), header.size())) return Status::kReadError;
-    return Crc32(header.data(), header.size()) == crc ? Status::kOk : Status::kCorruptHeader;
+    return CrcMatches(header.data(), header.size(), crc) ? Status::kOk : Status::kCorruptHeader;
 }
 
 }  // namespace
