@@ -4,7 +4,7 @@
 #                       (components add theirs with
 #                        set_property(GLOBAL APPEND PROPERTY VEVORE_TOOL_FILES $<TARGET_FILE:x>))
 #                       packed by tools/resources/pack_tools.sh (7zz flags there)
-#   147 skin archive  : ZIP of assets/skin (placeholders until it exists)
+#   147 skin archive  : the skin generator's ZIP (placeholders until it is built)
 #   155 archive library: vevore7z.dll
 # Key texts: VEVORE_RESOURCE_KEY (145, 155) and VEVORE_SKIN_KEY (147) from
 # config/deployment.cmake, the same values the text store carries.
@@ -24,11 +24,19 @@ add_custom_command(OUTPUT ${_res}/tools.7z
   DEPENDS ${CMAKE_SOURCE_DIR}/tools/resources/pack_tools.sh ${_tool_files}
   COMMENT "Packing the tool archive with 7zz")
 
-file(GLOB_RECURSE _skin_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/skin/*)
-add_custom_command(OUTPUT ${_res}/skin.zip
-  COMMAND ${CMAKE_SOURCE_DIR}/tools/resources/pack_skin.sh ${_res}/skin.zip ${_res}/skin ${CMAKE_SOURCE_DIR}/assets/skin
-  DEPENDS ${CMAKE_SOURCE_DIR}/tools/resources/pack_skin.sh ${_skin_files}
-  COMMENT "Packing the skin archive")
+# The skin archive: the one the skin generator draws (cmake/Skin.cmake sets
+# VEVORE_SKIN_ZIP) or, until it is part of the build, a few placeholders.
+if(DEFINED VEVORE_SKIN_ZIP)
+  set(VEVORE_SKIN_ARCHIVE ${VEVORE_SKIN_ZIP})
+  set(VEVORE_SKIN_PICTURES ${CMAKE_BINARY_DIR}/skin)
+else()
+  set(VEVORE_SKIN_ARCHIVE ${_res}/skin.zip)
+  set(VEVORE_SKIN_PICTURES ${_res}/skin)
+  add_custom_command(OUTPUT ${_res}/skin.zip
+    COMMAND ${CMAKE_SOURCE_DIR}/tools/resources/pack_skin.sh ${_res}/skin.zip ${_res}/skin
+    DEPENDS ${CMAKE_SOURCE_DIR}/tools/resources/pack_skin.sh
+    COMMENT "Packing the placeholder skin archive")
+endif()
 
 function(_vevore_encipher input output key)
   add_custom_command(OUTPUT ${output}
@@ -37,7 +45,7 @@ function(_vevore_encipher input output key)
     COMMENT "Enciphering ${output}")
 endfunction()
 _vevore_encipher(${_res}/tools.7z ${_res}/res145.bin "${VEVORE_RESOURCE_KEY}")
-_vevore_encipher(${_res}/skin.zip ${_res}/res147.bin "${VEVORE_SKIN_KEY}")
+_vevore_encipher(${VEVORE_SKIN_ARCHIVE} ${_res}/res147.bin "${VEVORE_SKIN_KEY}")
 _vevore_encipher($<TARGET_FILE:vevore7z> ${_res}/res155.bin "${VEVORE_RESOURCE_KEY}")
 add_custom_target(vevore_embedded_files DEPENDS ${_res}/res145.bin ${_res}/res147.bin ${_res}/res155.bin)
 

@@ -42,7 +42,9 @@ foreach(kind win32 simulated)
 endforeach()
 
 include(cmake/Programs.cmake)
-include(cmake/WindowsTests.cmake)
 add_subdirectory(components)
+# After the components (they list the tool archive's files), before the tests
+# (they read the resource paths).
 include(cmake/EmbeddedResources.cmake)
+include(cmake/WindowsTests.cmake)
 include(bench/Benchmarks.cmake OPTIONAL)

@@ -2,9 +2,9 @@
 # Checks the resource verbs of vevore-cli under Wine: ZIP listing and lookup,
 # deciphering a file enciphered by the build's tool, 7z extraction through
 # our archive library, and the program's own embedded resources.
-# Usage: resource_verbs.sh CLI LIBRARY ENCIPHER_TOOL RESOURCE_STAGE
+# Usage: resource_verbs.sh CLI LIBRARY ENCIPHER_TOOL RESOURCE_STAGE SKIN_ZIP
 set -u
-CLI="$1" LIBRARY="$2" ENCIPHER="$3" STAGE="$4"
+CLI="$1" LIBRARY="$2" ENCIPHER="$3" STAGE="$4" SKIN="$5"
 RUN="$(dirname "$0")/../../scripts/wine-run"
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
@@ -57,7 +57,7 @@ cmp -s "$WORK/res/145-tools.7z" <(head -c "$(stat -c %s "$WORK/res/145-tools.7z"
   || fail "resources: tool archive"
 cmp -s "$WORK/res/155-archive-library.dll" <(cat "$LIBRARY"; head -c $(( $(stat -c %s "$WORK/res/155-archive-library.dll") - $(stat -c %s "$LIBRARY") )) /dev/zero) \
   || fail "resources: archive library"
-head -c "$(stat -c %s "$STAGE/skin.zip")" "$WORK/res/147-skin.zip" | cmp -s - "$STAGE/skin.zip" || fail "resources: skin archive"
+head -c "$(stat -c %s "$SKIN")" "$WORK/res/147-skin.zip" | cmp -s - "$SKIN" || fail "resources: skin archive"
 
 [ "$failures" = 0 ] && echo "resource verbs: all checks passed"
 exit "$failures"

@@ -86,7 +86,7 @@ TEST(ResourceLoaders, KeyIsMd5OfThePassphrase) {
 
 TEST(ResourceLoaders, EmptyPassphraseLoadsTheStoredBytesUnchanged) {
     const std::string stored = TestFolder::Read(HostPath(VEVORE_RESOURCE_STAGE "/res147.bin"));
-    const std::string zip = TestFolder::Read(HostPath(VEVORE_RESOURCE_STAGE "/skin.zip"));
+    const std::string zip = TestFolder::Read(HostPath(VEVORE_SKIN_ARCHIVE));
     ASSERT_FALSE(stored.empty());
     CResourceFile plain;
     ASSERT_EQ(1, LoadEncipheredResource(plain, kSkinArchiveResource, L""));

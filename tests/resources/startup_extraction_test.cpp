@@ -45,7 +45,7 @@ TEST(StartupExtraction, SkinPictureLoadsByName) {
     CResourceZip skin;
     ASSERT_EQ(1, LoadSkinArchiveResource(skin, GetText(lit::kSkinKey)));
     ASSERT_NE(nullptr, skin.zipHandle);
-    const fs::path staged(HostPath(VEVORE_RESOURCE_STAGE "/skin"));
+    const fs::path staged(HostPath(VEVORE_SKIN_PICTURES));
     int pictures = 0;
     for (const auto& entry : fs::recursive_directory_iterator(staged)) {
         if (!entry.is_regular_file() || entry.path().extension() != ".png") continue;
