@@ -21,26 +21,31 @@ void StoreLe32(uint32_t v, uint8_t* p) {
 }  // namespace
 
 Xtea::Xtea(const uint8_t key[16]) {
-    for (int i = 0; i < 4; ++i) key_[i] = LoadLe32(key + 4 * i);
+    uint32_t words[4];
+    for (int i = 0; i < 4; ++i) words[i] = LoadLe32(key + 4 * i);
+    uint32_t sum = 0;
+    for (int i = 0; i < kCycles; ++i) {
+        schedule_[2 * i] = sum + words[sum & 3];
+        sum += kDelta;
+        schedule_[2 * i + 1] = sum + words[(sum >> 11) & 3];
+    }
 }
 
 void Xtea::EncipherBlock(const uint8_t in[8], uint8_t out[8]) const {
-    uint32_t v0 = LoadLe32(in), v1 = LoadLe32(in + 4), sum = 0;
+    uint32_t v0 = LoadLe32(in), v1 = LoadLe32(in + 4);
     for (int i = 0; i < kCycles; ++i) {
-        v0 += (((v1 << 4) ^ (v1 >> 5)) + v1) ^ (sum + key_[sum & 3]);
-        sum += kDelta;
-        v1 += (((v0 << 4) ^ (v0 >> 5)) + v0) ^ (sum + key_[(sum >> 11) & 3]);
+        v0 += (((v1 << 4) ^ (v1 >> 5)) + v1) ^ schedule_[2 * i];
+        v1 += (((v0 << 4) ^ (v0 >> 5)) + v0) ^ schedule_[2 * i + 1];
     }
     StoreLe32(v0, out);
     StoreLe32(v1, out + 4);
 }
 
 void Xtea::DecipherBlock(const uint8_t in[8], uint8_t out[8]) const {
-    uint32_t v0 = LoadLe32(in), v1 = LoadLe32(in + 4), sum = kDelta * kCycles;
-    for (int i = 0; i < kCycles; ++i) {
-        v1 -= (((v0 << 4) ^ (v0 >> 5)) + v0) ^ (sum + key_[(sum >> 11) & 3]);
-        sum -= kDelta;
-        v0 -= (((v1 << 4) ^ (v1 >> 5)) + v1) ^ (sum + key_[sum & 3]);
+    uint32_t v0 = LoadLe32(in), v1 = LoadLe32(in + 4);
+    for (int i = kCycles - 1; i >= 0; --i) {
+        v1 -= (((v0 << 4) ^ (v0 >> 5)) + v0) ^ schedule_[2 * i + 1];
+        v0 -= (((v1 << 4) ^ (v1 >> 5)) + v1) ^ schedule_[2 * i];
     }
     StoreLe32(v0, out);
     StoreLe32(v1, out + 4);

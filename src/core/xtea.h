@@ -19,7 +19,9 @@ public:
     void DecipherEcb(const uint8_t* in, uint8_t* out, size_t length) const;
 
 private:
-    uint32_t key_[4];
+    // sum + key word of each half round, in enciphering order; the hot
+    // loops then need no key indexing.
+    uint32_t schedule_[64];
 };
 
 // The length a buffer is padded to: the smallest multiple of 8 not below it.
