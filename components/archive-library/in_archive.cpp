@@ -58,20 +58,11 @@ UINT32 WindowsAttributes(uint32_t stored) { return (stored & 0x8000) ? (stored &
 }  // namespace
 
 HRESULT SevenZipInArchive::QueryInterface(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (iid != IID_IUnknown && iid != IID_IInArchive) return E_NOINTERFACE;
-    *object = static_cast<IInArchive*>(this);
-    AddRef();
-    return S_OK;
+    const InterfaceEntry entries[] = {{&IID_IUnknown, this}, {&IID_IInArchive, this}};
+    return AnswerQueryInterface(iid, object, entries);
 }
 
-ULONG SevenZipInArchive::Release() {
-    if (--refCount_ != 0) return refCount_;
-    Close();
-    delete this;
-    return 0;
-}
+ULONG SevenZipInArchive::Release() { return ReleaseReference(this, refCount_); }
 
 HRESULT SevenZipInArchive::Open(IInStream* stream, const UINT64*, IArchiveOpenCallback*) {
     Close();

@@ -6,7 +6,7 @@
 
 class SevenZipInArchive : public IInArchive {
 public:
-    virtual ~SevenZipInArchive() = default;
+    virtual ~SevenZipInArchive() { Close(); }
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
     ULONG STDMETHODCALLTYPE AddRef() override { return ++refCount_; }
     ULONG STDMETHODCALLTYPE Release() override;

@@ -29,6 +29,18 @@ uint8_t* ReadWholeFile(const std::wstring& path, int32_t& size) {
     return block;
 }
 
+// Loads a file into a container that owns its bytes; says why not.
+bool LoadFile(const std::wstring& path, CResourceFile& container) {
+    int32_t size = 0;
+    uint8_t* bytes = ReadWholeFile(path, size);
+    if (!bytes) {
+        CliErr(L"cannot read " + path);
+        return false;
+    }
+    container.Attach(bytes, size, 0);
+    return container.loaded != 0;
+}
+
 bool WriteBytes(const std::wstring& path, const uint8_t* data, size_t size) {
     std::ofstream out(path.c_str(), std::ios::binary);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -36,18 +48,10 @@ bool WriteBytes(const std::wstring& path, const uint8_t* data, size_t size) {
 }
 
 bool OpenZip(const std::wstring& path, CResourceZip& zip) {
-    int32_t size = 0;
-    uint8_t* bytes = ReadWholeFile(path, size);
-    if (!bytes) {
-        CliErr(L"cannot read " + path);
-        return false;
-    }
-    zip.Attach(bytes, size, 0);
-    if (!zip.zipHandle) {
-        CliErr(L"not a readable ZIP archive: " + path);
-        return false;
-    }
-    return true;
+    LoadFile(path, zip);  // the container's Attach opens the reader
+    if (zip.zipHandle) return true;
+    CliErr(L"not a readable ZIP archive: " + path);
+    return false;
 }
 
 int RunZipList(const CliArgs& args) {
@@ -82,14 +86,8 @@ int RunZipGet(const CliArgs& args) {
 }
 
 int RunDecipherFile(const CliArgs& args) {
-    int32_t size = 0;
-    uint8_t* bytes = ReadWholeFile(args[1], size);
-    if (!bytes) {
-        CliErr(L"cannot read " + args[1]);
-        return 1;
-    }
     CResourceDecrypt container;
-    container.Attach(bytes, size, 0);
+    if (!LoadFile(args[1], container)) return 1;
     uint8_t key[16];
     ResourceKeyFromPassphrase(args[0], key);
     if (!container.Decrypt(container.data, container.size, key)) {
@@ -104,14 +102,8 @@ int RunDecipherFile(const CliArgs& args) {
 }
 
 int Run7zExtract(const CliArgs& args) {
-    int32_t size = 0;
-    uint8_t* bytes = ReadWholeFile(args[1], size);
-    if (!bytes) {
-        CliErr(L"cannot read " + args[1]);
-        return 1;
-    }
     CResourceFile archiveBytes;
-    archiveBytes.Attach(bytes, size, 0);
+    if (!LoadFile(args[1], archiveBytes)) return 1;
     ArchiveExtractor extractor;
     int result = extractor.Load(args[0]);
     if (result != ArchiveExtractor::kReady) {

@@ -38,19 +38,12 @@ bool IsContainedItemPath(const std::wstring& itemPath) {
 }
 
 HRESULT ArchiveOpenCallBack::QueryInterface(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (iid != IID_IUnknown && iid != IID_ICryptoGetTextPassword) return E_NOINTERFACE;
-    *object = static_cast<ICryptoGetTextPassword*>(this);
-    AddRef();
-    return S_OK;
+    ICryptoGetTextPassword* password = this;
+    const InterfaceEntry entries[] = {{&IID_IUnknown, password}, {&IID_ICryptoGetTextPassword, password}};
+    return AnswerQueryInterface(iid, object, entries);
 }
 
-ULONG ArchiveOpenCallBack::Release() {
-    if (--refCount != 0) return refCount;
-    delete this;
-    return 0;
-}
+ULONG ArchiveOpenCallBack::Release() { return ReleaseReference(this, refCount); }
 
 HRESULT ArchiveOpenCallBack::SetTotal(const UINT64*, const UINT64*) { return S_OK; }
 
@@ -64,19 +57,12 @@ ArchiveExtractCallBack::~ArchiveExtractCallBack() {
 }
 
 HRESULT ArchiveExtractCallBack::QueryInterface(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (iid != IID_IUnknown && iid != IID_ICryptoGetTextPassword) return E_NOINTERFACE;
-    *object = static_cast<ICryptoGetTextPassword*>(this);
-    AddRef();
-    return S_OK;
+    ICryptoGetTextPassword* password = this;
+    const InterfaceEntry entries[] = {{&IID_IUnknown, password}, {&IID_ICryptoGetTextPassword, password}};
+    return AnswerQueryInterface(iid, object, entries);
 }
 
-ULONG ArchiveExtractCallBack::Release() {
-    if (--refCount != 0) return refCount;
-    delete this;
-    return 0;
-}
+ULONG ArchiveExtractCallBack::Release() { return ReleaseReference(this, refCount); }
 
 void ArchiveExtractCallBack::SetArchive(IInArchive* newArchive) {
     if (newArchive) newArchive->AddRef();

@@ -7,6 +7,16 @@ namespace {
 constexpr UINT32 kMaxTransfer = 0x2000000;  // 32 MiB per system call
 constexpr UINT32 kLastOrigin = FILE_END;
 
+// One ReadFile or WriteFile of at most 32 MiB, reporting what it moved.
+template <typename Call>
+HRESULT CappedTransfer(UINT32 length, UINT32* processedSize, Call call) {
+    if (processedSize) *processedSize = 0;
+    DWORD done = 0;
+    if (!call(length < kMaxTransfer ? length : kMaxTransfer, &done)) return HresultFromLastError();
+    if (processedSize) *processedSize = done;
+    return S_OK;
+}
+
 bool ValidHandle(HANDLE handle) { return handle && handle != INVALID_HANDLE_VALUE; }
 
 HRESULT MoveFilePointer(HANDLE handle, INT64 offset, UINT32 origin, UINT64* newPosition) {
@@ -31,24 +41,13 @@ InFileStream::~InFileStream() {
 }
 
 HRESULT InFileStream::QueryInterface(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (iid == IID_IUnknown || iid == IID_IInStream) {
-        *object = static_cast<IInStream*>(this);
-    } else if (iid == IID_IStreamGetSize) {
-        *object = static_cast<IStreamGetSize*>(this);
-    } else {
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
+    IInStream* primary = this;
+    const InterfaceEntry entries[] = {
+        {&IID_IUnknown, primary}, {&IID_IInStream, primary}, {&IID_IStreamGetSize, static_cast<IStreamGetSize*>(this)}};
+    return AnswerQueryInterface(iid, object, entries);
 }
 
-ULONG InFileStream::Release() {
-    if (--refCount != 0) return refCount;
-    delete this;
-    return 0;
-}
+ULONG InFileStream::Release() { return ReleaseReference(this, refCount); }
 
 HRESULT InFileStream::Read(void* data, UINT32 length, UINT32* processedSize) {
     if (processedSize) *processedSize = 0;
@@ -60,12 +59,8 @@ HRESULT InFileStream::Read(void* data, UINT32 length, UINT32* processedSize) {
         return S_OK;
     }
     if (memoryMode != 0) return E_ABORT;
-    DWORD done = 0;
-    if (!ReadFile(fileHandle, data, length < kMaxTransfer ? length : kMaxTransfer, &done, nullptr)) {
-        return HresultFromLastError();
-    }
-    if (processedSize) *processedSize = done;
-    return S_OK;
+    return CappedTransfer(length, processedSize,
+                          [&](DWORD part, DWORD* done) { return ReadFile(fileHandle, data, part, done, nullptr); });
 }
 
 HRESULT InFileStream::Seek(INT64 offset, UINT32 origin, UINT64* newPosition) {
@@ -107,28 +102,15 @@ OutFileStream::~OutFileStream() {
 }
 
 HRESULT OutFileStream::QueryInterface(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (iid != IID_IUnknown && iid != IID_IOutStream) return E_NOINTERFACE;
-    *object = static_cast<IOutStream*>(this);
-    AddRef();
-    return S_OK;
+    const InterfaceEntry entries[] = {{&IID_IUnknown, this}, {&IID_IOutStream, this}};
+    return AnswerQueryInterface(iid, object, entries);
 }
 
-ULONG OutFileStream::Release() {
-    if (--refCount != 0) return refCount;
-    delete this;
-    return 0;
-}
+ULONG OutFileStream::Release() { return ReleaseReference(this, refCount); }
 
 HRESULT OutFileStream::Write(const void* data, UINT32 length, UINT32* processedSize) {
-    if (processedSize) *processedSize = 0;
-    DWORD done = 0;
-    if (!WriteFile(fileHandle, data, length < kMaxTransfer ? length : kMaxTransfer, &done, nullptr)) {
-        return HresultFromLastError();
-    }
-    if (processedSize) *processedSize = done;
-    return S_OK;
+    return CappedTransfer(length, processedSize,
+                          [&](DWORD part, DWORD* done) { return WriteFile(fileHandle, data, part, done, nullptr); });
 }
 
 HRESULT OutFileStream::Seek(INT64 offset, UINT32 origin, UINT64* newPosition) {

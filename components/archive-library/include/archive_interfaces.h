@@ -93,6 +93,34 @@ struct IInArchive : public IUnknown {
                                                              VARTYPE* varType) = 0;
 };
 
+// QueryInterface and Release as every object of either side answers them:
+// a table of the identifiers an object gives, and self-deletion at zero.
+struct InterfaceEntry {
+    const GUID* iid;
+    IUnknown* pointer;
+};
+
+template <size_t N>
+HRESULT AnswerQueryInterface(REFIID iid, void** object, const InterfaceEntry (&entries)[N]) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    for (const InterfaceEntry& entry : entries) {
+        if (iid == *entry.iid) {
+            entry.pointer->AddRef();
+            *object = entry.pointer;
+            return S_OK;
+        }
+    }
+    return E_NOINTERFACE;
+}
+
+template <class Object>
+ULONG ReleaseReference(Object* object, ULONG& count) {
+    if (--count != 0) return count;
+    delete object;
+    return 0;
+}
+
 // The library's one export: creates the object of class `classId` and
 // returns its `interfaceId` interface with one reference.
 using CreateObjectFunc = HRESULT(WINAPI*)(const GUID* classId, const GUID* interfaceId, void** object);
