@@ -11,12 +11,10 @@ static void ReleaseRef(T*& ref) {
 int ArchiveExtractor::Load(const std::wstring& libraryPath) {
     HMODULE loaded = LoadLibraryW(libraryPath.c_str());
     if (!loaded) return kLibraryNotLoaded;
-    if (!module) {
+    if (!module || FreeLibrary(module)) {
         module = loaded;
-    } else if (module != loaded && FreeLibrary(module)) {
-        module = loaded;
-    } else if (module != loaded) {
-        FreeLibrary(loaded);  // the old one stays; drop the extra load
+    } else {
+        FreeLibrary(loaded);  // the old module stays; drop the extra reference
     }
     auto create = reinterpret_cast<CreateObjectFunc>(
         reinterpret_cast<void*>(GetProcAddress(module, GetTextA(lita::kCreateObjectEntry))));

@@ -94,6 +94,20 @@ TEST(CResourceP7z, ExtractsThroughOurLibraryOverExistingReadOnlyFiles) {
     SetFileAttributesW((dest / L"readonly.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+TEST(ArchiveExtractor, LoadTellsWhatIsWrongWithTheLibrary) {
+    ArchiveExtractor missing, foreign, ours;
+    EXPECT_EQ(ArchiveExtractor::kLibraryNotLoaded, missing.Load(L"Z:\\no\\such\\library.dll"));
+    EXPECT_EQ(ArchiveExtractor::kNoCreateObject, foreign.Load(L"version.dll"));
+    ASSERT_EQ(ArchiveExtractor::kReady, ours.Load(kLibrary));
+    EXPECT_NE(nullptr, ours.archive);
+    EXPECT_NE(nullptr, ours.streamRef);
+    // Loading again replaces the objects and keeps one usable library.
+    ASSERT_EQ(ArchiveExtractor::kReady, ours.Load(kLibrary));
+    ours.Unload();
+    EXPECT_EQ(nullptr, ours.module);
+    EXPECT_EQ(nullptr, ours.archive);
+}
+
 TEST(CResourceP7z, GivesUpAfterFiveAttempts) {
     TestFolder dest;
     CResourceP7z missing(dest / L"no-such-library.dll");
