@@ -141,7 +141,9 @@ HRESULT SevenZipInArchive::ExtractItem(UINT32 index, INT32 askMode, IArchiveExtr
         if (out) out->Release();
         return hr;
     }
-    if (!out && askMode == kAskExtract) askMode = kAskSkip;
+    // Without a stream only items that carry data are skipped; a folder or
+    // an empty file is still "extracted", so the caller sets its attributes.
+    if (!out && askMode == kAskExtract && item.hasStream) askMode = kAskSkip;
     hr = callback->PrepareOperation(askMode);
 
     // Decoding waits until someone wants the bytes.

@@ -138,7 +138,7 @@ TEST(ArchiveExtractCallBack, ItemsWithoutPathOrOutsideTheDestination) {
         {L"sub\\..\\..\\escaped.txt", "evil"},
         {L"sub/../../escaped.txt", "evil"},
         {L"sub\\deeper\\kept.txt", "good"},
-        {L"folder\\made", "", true},
+        {L"folder\\made", "", true, FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN},
     });
     ArchiveExtractor extractor;
     extractor.archive = &fake;
@@ -150,6 +150,9 @@ TEST(ArchiveExtractCallBack, ItemsWithoutPathOrOutsideTheDestination) {
     EXPECT_EQ("no name", TestFolder::Read(dest / L"inner\\[Content]"));
     EXPECT_EQ("good", TestFolder::Read(dest / L"inner\\sub\\deeper\\kept.txt"));
     EXPECT_TRUE(IsFolder(dest / L"inner\\folder\\made"));
+    const DWORD folderAttributes = GetFileAttributesW((dest / L"inner\\folder\\made").c_str());
+    EXPECT_TRUE(folderAttributes != INVALID_FILE_ATTRIBUTES && (folderAttributes & FILE_ATTRIBUTE_HIDDEN))
+        << "a folder item gets its attributes after extraction";
     EXPECT_FALSE(FileExists(dest / L"escaped.txt"));
     extractor.archive = nullptr;  // the fake is not ours to release
 }

@@ -24,6 +24,7 @@ public:
         std::wstring path;  // empty: the property is VT_EMPTY
         std::string content;
         bool isFolder = false;
+        UINT32 attributes = 0;  // 0: not given
     };
     explicit FakeArchive(std::vector<Entry> entries) : entries_(std::move(entries)) {}
     virtual ~FakeArchive() = default;
@@ -46,6 +47,9 @@ public:
         } else if (id == kpidIsDir) {
             value->vt = VT_BOOL;
             value->boolVal = e.isFolder ? VARIANT_TRUE : VARIANT_FALSE;
+        } else if (id == kpidAttrib && e.attributes) {
+            value->vt = VT_UI4;
+            value->ulVal = e.attributes;
         } else if (id == kpidSize) {
             value->vt = VT_UI8;
             value->uhVal.QuadPart = e.content.size();
@@ -57,7 +61,8 @@ public:
             ISequentialOutStream* out = nullptr;
             HRESULT hr = callback->GetStream(i, &out, kAskExtract);
             if (hr != S_OK) return hr;
-            callback->PrepareOperation(out ? kAskExtract : kAskSkip);
+            // As our library does: only items with data are skipped without a stream.
+            callback->PrepareOperation(out || entries_[i].content.empty() ? kAskExtract : kAskSkip);
             if (out) {
                 UINT32 done = 0;
                 out->Write(entries_[i].content.data(), static_cast<UINT32>(entries_[i].content.size()), &done);
