@@ -1,11 +1,36 @@
 #include "in_archive.h"
 
-#include "stream_source.h"
-
-#include <new>
 #include <vector>
 
 namespace {
+
+// Random access through the caller's IInStream; reads ask for exactly the
+// bytes that exist, as the program's memory stream requires.
+class StreamSource : public sevenzip::ByteSource {
+public:
+    explicit StreamSource(IInStream* stream) : stream_(stream) {
+        UINT64 end = 0;
+        if (stream_->Seek(0, STREAM_SEEK_END, &end) == S_OK) size_ = end;
+    }
+    uint64_t Size() override { return size_; }
+    bool ReadAt(uint64_t offset, void* out, size_t size) override {
+        if (offset > size_ || size > size_ - offset) return false;
+        if (stream_->Seek(static_cast<INT64>(offset), STREAM_SEEK_SET, nullptr) != S_OK) return false;
+        auto* at = static_cast<uint8_t*>(out);
+        while (size > 0) {
+            const UINT32 part = size > (1u << 24) ? (1u << 24) : static_cast<UINT32>(size);
+            UINT32 done = 0;
+            if (stream_->Read(at, part, &done) != S_OK || done == 0 || done > part) return false;
+            at += done;
+            size -= done;
+        }
+        return true;
+    }
+
+private:
+    IInStream* stream_;
+    uint64_t size_ = 0;
+};
 
 HRESULT OpenResult(sevenzip::Status status) {
     switch (status) {
@@ -59,11 +84,13 @@ HRESULT SevenZipInArchive::Open(IInStream* stream, const UINT64*, IArchiveOpenCa
 }
 
 HRESULT SevenZipInArchive::Close() {
-    job_.reset();  // before the stream it reads goes away
     if (stream_) stream_->Release();
     stream_ = nullptr;
     archive_ = sevenzip::Archive{};
     opened_ = false;
+    decodedFolder_ = -1;
+    sevenzip::Buffer none;
+    folderData_.Swap(none);
     return S_OK;
 }
 
@@ -112,12 +139,14 @@ HRESULT SevenZipInArchive::GetProperty(UINT32 index, PROPID propId, PROPVARIANT*
     }
 }
 
-FolderJob* SevenZipInArchive::JobFor(int32_t folder) {
-    if (job_ && job_->Folder() == folder) return job_.get();
-    job_.reset();
-    job_.reset(new (std::nothrow) FolderJob(stream_, archive_, folder));
-    if (job_) job_->Start();
-    return job_.get();
+sevenzip::Status SevenZipInArchive::PrepareFolder(int32_t folder) {
+    if (folder == decodedFolder_) return decodedStatus_;
+    sevenzip::Buffer none;
+    folderData_.Swap(none);
+    StreamSource source(stream_);
+    decodedFolder_ = folder;
+    decodedStatus_ = sevenzip::DecodeFolder(source, archive_, static_cast<size_t>(folder), sevenzip::Limits{}, folderData_);
+    return decodedStatus_;
 }
 
 HRESULT SevenZipInArchive::WriteAll(ISequentialOutStream* out, const uint8_t* data, uint64_t size) {
@@ -150,10 +179,11 @@ HRESULT SevenZipInArchive::ExtractItem(UINT32 index, INT32 askMode, IArchiveExtr
     sevenzip::Status status = sevenzip::Status::kOk;
     const uint8_t* data = nullptr;
     if (hr == S_OK && item.hasStream && askMode != kAskSkip) {
-        FolderJob* job = JobFor(item.folder);
-        const uint8_t* block = job ? job->WaitFor(item.offsetInFolder + item.size, status) : nullptr;
-        if (!job) status = sevenzip::Status::kOutOfMemory;
-        if (block) data = block + item.offsetInFolder;
+        status = PrepareFolder(item.folder);
+        if (status == sevenzip::Status::kOk && item.offsetInFolder + item.size > folderData_.size()) {
+            status = sevenzip::Status::kCorruptHeader;
+        }
+        if (status == sevenzip::Status::kOk) data = folderData_.data() + item.offsetInFolder;
         if (data && item.crcDefined && sevenzip::Crc32(data, static_cast<size_t>(item.size)) != item.crc) {
             status = sevenzip::Status::kCrcError;
         }
@@ -189,7 +219,9 @@ HRESULT SevenZipInArchive::Extract(const UINT32* indices, UINT32 numItems, INT32
         hr = callback->SetCompleted(&done);
         if (hr != S_OK) break;
     }
-    job_.reset();
+    sevenzip::Buffer none;
+    folderData_.Swap(none);
+    decodedFolder_ = -1;
     if (hr != S_OK) return hr;
     // A data or CRC error is a failed extraction, not a silent success.
     return failed ? E_FAIL : S_OK;

@@ -3,9 +3,6 @@
 #pragma once
 #include "archive.h"
 #include "archive_interfaces.h"
-#include "folder_job.h"
-
-#include <memory>
 
 class SevenZipInArchive : public IInArchive {
 public:
@@ -32,12 +29,14 @@ private:
     // Writes one item's bytes (or nothing) and reports its result.
     HRESULT ExtractItem(UINT32 index, INT32 askMode, IArchiveExtractCallback* callback, bool& failed);
     HRESULT WriteAll(ISequentialOutStream* out, const uint8_t* data, uint64_t size);
-    // The job decoding the item's folder, started unless it is the current one.
-    FolderJob* JobFor(int32_t folder);
+    // Decodes the item's folder unless it is the one decoded last.
+    sevenzip::Status PrepareFolder(int32_t folder);
 
     ULONG refCount_ = 0;
     IInStream* stream_ = nullptr;
     sevenzip::Archive archive_;
     bool opened_ = false;
-    std::unique_ptr<FolderJob> job_;
+    int32_t decodedFolder_ = -1;
+    sevenzip::Status decodedStatus_ = sevenzip::Status::kOk;
+    sevenzip::Buffer folderData_;
 };

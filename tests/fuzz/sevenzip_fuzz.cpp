@@ -24,20 +24,6 @@ private:
     size_t size_;
 };
 
-// Takes the streaming path and checks its reports stay within the block.
-class BoundsObserver : public sevenzip::FolderObserver {
-public:
-    void Started(const uint8_t*, size_t size) override { size_ = size; }
-    bool Decoded(size_t finalBytes) override {
-        if (finalBytes > size_ || finalBytes < last_) __builtin_trap();
-        last_ = finalBytes;
-        return true;
-    }
-
-private:
-    size_t size_ = 0, last_ = 0;
-};
-
 void FuzzArchive(const uint8_t* data, size_t size) {
     MemorySource source(data, size);
     sevenzip::Limits limits;
@@ -47,8 +33,7 @@ void FuzzArchive(const uint8_t* data, size_t size) {
     if (sevenzip::OpenArchive(source, limits, archive) != sevenzip::Status::kOk) return;
     for (size_t i = 0; i < archive.folders.size() && i < 8; ++i) {
         sevenzip::Buffer out;
-        BoundsObserver observer;
-        if (sevenzip::DecodeFolder(source, archive, i, limits, out, &observer) != sevenzip::Status::kOk) continue;
+        if (sevenzip::DecodeFolder(source, archive, i, limits, out) != sevenzip::Status::kOk) continue;
         for (const auto& item : archive.items) {
             if (item.folder != static_cast<int32_t>(i) || item.offsetInFolder + item.size > out.size()) continue;
             sevenzip::Crc32(out.data() + item.offsetInFolder, static_cast<size_t>(item.size));

@@ -93,21 +93,8 @@ Status OpenArchive(ByteSource& source, const Limits& limits, Archive& archive);
 // A folder whose every coder we decode and whose chain is one line.
 Status CheckFolderSupported(const Folder& folder);
 
-// Follows a folder's decoding: `Started` names the block the folder's bytes
-// go to before any is final; `Decoded` tells how many leading bytes are
-// final (filter applied); returning false stops the decoding.
-class FolderObserver {
-public:
-    virtual ~FolderObserver() = default;
-    virtual void Started(const uint8_t* data, size_t size) = 0;
-    virtual bool Decoded(size_t finalBytes) = 0;
-};
-
-// Decodes folder `index` into `output` (allocated to its unpack size). With
-// an observer, LZMA2 folders (with or without the x86 filter) report their
-// progress chunk by chunk, so their bytes can be used while decoding goes on.
-Status DecodeFolder(ByteSource& source, const Archive& archive, size_t index, const Limits& limits, Buffer& output,
-                    FolderObserver* observer = nullptr);
+// Decodes folder `index` into `output` (allocated to its unpack size).
+Status DecodeFolder(ByteSource& source, const Archive& archive, size_t index, const Limits& limits, Buffer& output);
 
 uint32_t Crc32(const uint8_t* data, size_t size);
 

@@ -68,7 +68,7 @@ bool ReadChunkHeader(const uint8_t* p, size_t left, Lzma2Chunk& chunk, bool& end
 }  // namespace
 
 Status DecodeLzma2(const std::vector<uint8_t>& props, const uint8_t* input, size_t inputSize, uint8_t* output,
-                   size_t outputSize, ChunkObserver* observer) {
+                   size_t outputSize) {
     if (props.size() < 1 || props[0] > 40) return Status::kUnsupported;
     std::unique_ptr<LzmaDecoder> decoder(new (std::nothrow) LzmaDecoder(output, outputSize));
     if (!decoder) return Status::kOutOfMemory;
@@ -89,7 +89,6 @@ Status DecodeLzma2(const std::vector<uint8_t>& props, const uint8_t* input, size
         if (!chunk.compressed) {
             if (!decoder->AppendRaw(input + at, chunk.packedSize)) return Status::kDataError;
             at += chunk.packedSize;
-            if (observer && !observer->Decoded(decoder->Position())) return Status::kCancelled;
             continue;
         }
         if (chunk.newProperties) {
@@ -111,7 +110,6 @@ Status DecodeLzma2(const std::vector<uint8_t>& props, const uint8_t* input, size
         if (status != Status::kOk) return status;
         if (decoder->Position() != target) return Status::kDataError;
         at += chunk.packedSize;
-        if (observer && !observer->Decoded(target)) return Status::kCancelled;
     }
     return decoder->Position() == outputSize ? Status::kOk : Status::kDataError;
 }

@@ -18,19 +18,11 @@ enum MethodId : uint64_t {
 
 bool IsSupportedMethod(uint64_t id);
 
-// Told how many leading output bytes are final; false stops the decoding.
-class ChunkObserver {
-public:
-    virtual ~ChunkObserver() = default;
-    virtual bool Decoded(size_t finalBytes) = 0;
-};
-
 // Decodes `input` with one method into `output` of exactly `outputSize` bytes.
 Status DecodeLzma(const std::vector<uint8_t>& props, const uint8_t* input, size_t inputSize, uint8_t* output,
                   size_t outputSize);
-// LZMA2 reports to `observer` after every chunk.
 Status DecodeLzma2(const std::vector<uint8_t>& props, const uint8_t* input, size_t inputSize, uint8_t* output,
-                   size_t outputSize, ChunkObserver* observer = nullptr);
+                   size_t outputSize);
 
 // Turns the relative call and jump targets that the encoder made absolute
 // back into relative ones, in place. `state` carries over between calls;

@@ -64,58 +64,6 @@ Status RunCoder(const Coder& coder, Buffer& input, size_t inputSize, uint64_t ou
     }
 }
 
-// LZMA2, alone or followed by the x86 filter, can hand out its bytes while
-// it decodes. The filter must not touch the decoder's own output (later
-// matches copy from it), so filtered bytes go to a second block.
-bool IsStreamable(const Folder& folder, const std::vector<uint32_t>& order) {
-    if (order.empty() || folder.coders[order[0]].method != kMethodLzma2) return false;
-    return order.size() == 1 || (order.size() == 2 && folder.coders[order[1]].method == kMethodBcjX86 &&
-                                 folder.unpackSizes[order[1]] == folder.unpackSizes[order[0]]);
-}
-
-class FilteredProgress : public ChunkObserver {
-public:
-    FilteredProgress(const uint8_t* decoded, uint8_t* filtered, FolderObserver& observer)
-        : decoded_(decoded), output_(filtered), observer_(observer) {}
-
-    bool Decoded(size_t decoded) override {
-        if (!output_) return observer_.Decoded(decoded);
-        if (decoded > copied_) {
-            std::memcpy(output_ + copied_, decoded_ + copied_, decoded - copied_);
-            copied_ = decoded;
-            filtered_ += BcjX86Decode(output_ + filtered_, copied_ - filtered_, static_cast<uint32_t>(filtered_), state_);
-        }
-        return observer_.Decoded(filtered_);
-    }
-
-    // The filter leaves the last few bytes as they are, as in one pass.
-    bool Finish(size_t total) { return Decoded(total) && observer_.Decoded(total); }
-
-private:
-    const uint8_t* decoded_;
-    uint8_t* output_;  // null: no filter, the decoded bytes are final
-    FolderObserver& observer_;
-    size_t copied_ = 0, filtered_ = 0;
-    uint32_t state_ = 0;
-};
-
-Status DecodeStreaming(const Folder& folder, const std::vector<uint32_t>& order, const Buffer& input,
-                       const Limits& limits, Buffer& output, FolderObserver& observer) {
-    const uint64_t size = folder.unpackSizes[order[0]];
-    if (size > limits.maxFolderSize || size > SIZE_MAX - 16) return Status::kTooLarge;
-    const bool filter = order.size() == 2;
-    Buffer decoded;
-    if (!output.Allocate(static_cast<size_t>(size))) return Status::kOutOfMemory;
-    if (filter && !decoded.Allocate(static_cast<size_t>(size))) return Status::kOutOfMemory;
-    Buffer& target = filter ? decoded : output;
-    observer.Started(output.data(), output.size());
-    FilteredProgress progress(target.data(), filter ? output.data() : nullptr, observer);
-    const Status status = DecodeLzma2(folder.coders[order[0]].props, input.data(), input.size(), target.data(),
-                                      target.size(), &progress);
-    if (status != Status::kOk) return status;
-    return progress.Finish(output.size()) ? Status::kOk : Status::kCancelled;
-}
-
 }  // namespace
 
 const char* StatusText(Status status) {
@@ -129,7 +77,6 @@ const char* StatusText(Status status) {
         case Status::kTooLarge: return "declared size beyond the memory limit";
         case Status::kReadError: return "archive truncated or unreadable";
         case Status::kOutOfMemory: return "out of memory";
-        case Status::kCancelled: return "stopped";
     }
     return "unknown";
 }
@@ -162,8 +109,7 @@ Status CheckFolderSupported(const Folder& folder) {
     return ChainOrder(folder).empty() ? Status::kUnsupported : Status::kOk;
 }
 
-Status DecodeFolder(ByteSource& source, const Archive& archive, size_t index, const Limits& limits, Buffer& output,
-                    FolderObserver* observer) {
+Status DecodeFolder(ByteSource& source, const Archive& archive, size_t index, const Limits& limits, Buffer& output) {
     if (index >= archive.folders.size()) return Status::kCorruptHeader;
     const Folder& folder = archive.folders[index];
     Status status = CheckFolderSupported(folder);
@@ -176,19 +122,13 @@ Status DecodeFolder(ByteSource& source, const Archive& archive, size_t index, co
     Buffer data;
     if (!data.Allocate(static_cast<size_t>(packSize))) return Status::kOutOfMemory;
     if (packSize && !source.ReadAt(packOffset, data.data(), data.size())) return Status::kReadError;
-    const std::vector<uint32_t> order = ChainOrder(folder);
-    if (observer && IsStreamable(folder, order)) return DecodeStreaming(folder, order, data, limits, output, *observer);
-    for (uint32_t coderIndex : order) {
+    for (uint32_t coderIndex : ChainOrder(folder)) {
         Buffer next;
         status = RunCoder(folder.coders[coderIndex], data, data.size(), folder.unpackSizes[coderIndex], limits, next);
         if (status != Status::kOk) return status;
         data.Swap(next);
     }
     output.Swap(data);
-    if (observer) {
-        observer->Started(output.data(), output.size());
-        if (!observer->Decoded(output.size())) return Status::kCancelled;
-    }
     return Status::kOk;
 }
 

@@ -13,7 +13,6 @@ enum class Status {
     kTooLarge,           // a declared size beyond the memory limit
     kReadError,          // the input ended or could not be read
     kOutOfMemory,
-    kCancelled,          // the caller stopped the decoding
 };
 
 const char* StatusText(Status status);

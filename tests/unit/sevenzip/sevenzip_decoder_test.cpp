@@ -11,8 +11,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <vector>
-#include <algorithm>
 
 namespace {
 
@@ -153,63 +151,6 @@ TEST(BcjX86, TurnsAbsoluteCallTargetsBackIntoRelativeOnes) {
     BcjX86Decode(other, sizeof other, 0, state);
     EXPECT_EQ(0x40, other[4]);
     EXPECT_EQ(1, other[1]);
-}
-
-// Records what a streaming decode reports; can stop it after some calls.
-class RecordingObserver : public FolderObserver {
-public:
-    void Started(const uint8_t* data, size_t size) override {
-        started = data;
-        startedSize = size;
-    }
-    bool Decoded(size_t finalBytes) override {
-        monotonic = monotonic && finalBytes >= last;
-        last = finalBytes;
-        return ++calls != stopAfter;
-    }
-    const uint8_t* started = nullptr;
-    size_t startedSize = 0, last = 0;
-    int calls = 0, stopAfter = -1;
-    bool monotonic = true;
-};
-
-TEST(SevenZipDecoder, StreamingDecodeReportsFinalBytesAsItGoes) {
-    MemorySource source(ReadWhole(kFixtures + "/lzma2_bcj.7z"));
-    Archive archive;
-    ASSERT_EQ(Status::kOk, OpenArchive(source, Limits{}, archive));
-    Buffer plain, streamed;
-    ASSERT_EQ(Status::kOk, DecodeFolder(source, archive, 0, Limits{}, plain));
-    RecordingObserver observer;
-    ASSERT_EQ(Status::kOk, DecodeFolder(source, archive, 0, Limits{}, streamed, &observer));
-    EXPECT_EQ(streamed.data(), observer.started);
-    EXPECT_EQ(plain.size(), observer.startedSize);
-    EXPECT_EQ(plain.size(), observer.last);
-    EXPECT_TRUE(observer.monotonic);
-    EXPECT_GT(observer.calls, 2) << "one report per LZMA2 chunk";
-    ASSERT_EQ(plain.size(), streamed.size());
-    EXPECT_EQ(0, std::memcmp(plain.data(), streamed.data(), plain.size()));
-
-    RecordingObserver stopping;
-    stopping.stopAfter = 1;
-    Buffer stopped;
-    EXPECT_EQ(Status::kCancelled, DecodeFolder(source, archive, 0, Limits{}, stopped, &stopping));
-}
-
-TEST(BcjX86, PiecewiseDecodingMatchesOnePass) {
-    std::string code = ReadWhole(kFixtures + "/tree/sub/version.dll");
-    ASSERT_GT(code.size(), 4096u);
-    std::vector<uint8_t> whole(code.begin(), code.end()), pieces = whole;
-    uint32_t state = 0;
-    BcjX86Decode(whole.data(), whole.size(), 0, state);
-    // Feed ever longer prefixes at uneven steps, as LZMA2 chunks would.
-    size_t done = 0, available = 0, step = 1;
-    state = 0;
-    while (available < pieces.size()) {
-        available = std::min(pieces.size(), available + step);
-        step = step * 3 % 97 + 1;
-        done += BcjX86Decode(pieces.data() + done, available - done, static_cast<uint32_t>(done), state);
-    }
-    EXPECT_TRUE(whole == pieces);
 }
 
 }  // namespace
