@@ -56,7 +56,24 @@ void Xtea::EncipherEcb(const uint8_t* in, uint8_t* out, size_t length) const {
 }
 
 void Xtea::DecipherEcb(const uint8_t* in, uint8_t* out, size_t length) const {
-    for (size_t at = 0; at + 8 <= length; at += 8) DecipherBlock(in + at, out + at);
+    size_t at = 0;
+    // Two independent blocks per pass: their rounds overlap in the CPU.
+    for (; at + 16 <= length; at += 16) {
+        uint32_t a0 = LoadLe32(in + at), a1 = LoadLe32(in + at + 4);
+        uint32_t b0 = LoadLe32(in + at + 8), b1 = LoadLe32(in + at + 12);
+        for (int i = kCycles - 1; i >= 0; --i) {
+            const uint32_t k1 = schedule_[2 * i + 1], k0 = schedule_[2 * i];
+            a1 -= (((a0 << 4) ^ (a0 >> 5)) + a0) ^ k1;
+            b1 -= (((b0 << 4) ^ (b0 >> 5)) + b0) ^ k1;
+            a0 -= (((a1 << 4) ^ (a1 >> 5)) + a1) ^ k0;
+            b0 -= (((b1 << 4) ^ (b1 >> 5)) + b1) ^ k0;
+        }
+        StoreLe32(a0, out + at);
+        StoreLe32(a1, out + at + 4);
+        StoreLe32(b0, out + at + 8);
+        StoreLe32(b1, out + at + 12);
+    }
+    if (at + 8 <= length) DecipherBlock(in + at, out + at);
 }
 
 }  // namespace core
