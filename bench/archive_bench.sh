@@ -3,6 +3,8 @@
 # archive) made from Wine's x86 libraries, enciphered like resource 145,
 # then deciphered and extracted through our archive library under Wine,
 # against `7zz x` of the same archive in the same run. Prints the ratio.
+# The host is shared: wall times swing with its load, so the script also
+# prints CPU times and the median of the per-run ratios.
 # Usage: bench/archive_bench.sh   (after a Windows build)
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -30,7 +32,8 @@ echo "archive: $(stat -c %s "$WORK/tools.7z") bytes, unpacked $(du -sb "$WORK/sr
 
 best_7zz=""; best_ours=""; best_7zz_cpu=""; best_ours_cpu=""
 min() { if [ -z "$1" ] || [ "$2" -lt "$1" ]; then echo "$2"; else echo "$1"; fi; }
-for run in 1 2 3; do
+ratios=""
+for run in 1 2 3 4 5; do
   rm -rf "$WORK/out7zz" "$WORK/outours"
   mkdir -p "$WORK/outours"  # the work folder exists before the extraction starts
   /usr/bin/time -f "%e %U %S" -o "$WORK/time7zz" 7zz x -y -bd -bso0 -bsp0 -o"$WORK/out7zz" "$WORK/tools.7z"
@@ -42,8 +45,10 @@ for run in 1 2 3; do
   ours_cpu=$(echo "$line" | sed -n 's/.*cpu_ms=\([0-9]*\).*/\1/p')
   diff -rq "$WORK/src" "$WORK/outours" >/dev/null || { echo "extracted tree differs"; exit 1; }
   echo "run $run: 7zz x wall ${t7} ms cpu ${c7} ms; ours (under Wine) $line"
+  ratios="$ratios $(awk "BEGIN{printf \"%.2f\", $ours/$t7}")"
   best_7zz=$(min "$best_7zz" "$t7"); best_7zz_cpu=$(min "$best_7zz_cpu" "$c7")
   best_ours=$(min "$best_ours" "$ours"); best_ours_cpu=$(min "$best_ours_cpu" "$ours_cpu")
 done
 echo "best wall: 7zz ${best_7zz} ms, ours ${best_ours} ms, ratio $(awk "BEGIN{printf \"%.2f\", $best_ours/$best_7zz}") (goal <= 1.3)"
+echo "median of the per-run wall ratios: $(echo $ratios | tr ' ' '\n' | sort -n | awk '{a[NR]=$1} END{print a[int((NR+1)/2)]}')"
 echo "best cpu:  7zz ${best_7zz_cpu} ms, ours ${best_ours_cpu} ms, ratio $(awk "BEGIN{printf \"%.2f\", $best_ours_cpu/$best_7zz_cpu}")"
