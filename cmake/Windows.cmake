@@ -41,6 +41,7 @@ foreach(kind win32 simulated)
   vevore_warnings(vevore_platform_${kind})
 endforeach()
 
+include(cmake/GuiAssets.cmake)
 include(cmake/Programs.cmake)
 add_subdirectory(components)
 # After the components (they list the tool archive's files), before the tests
