@@ -49,8 +49,10 @@ TEST(StartupExtraction, SkinPictureLoadsByName) {
     int pictures = 0;
     for (const auto& entry : fs::recursive_directory_iterator(staged)) {
         if (!entry.is_regular_file() || entry.path().extension() != ".png") continue;
+        // Several folders hold pictures of the same name: ask for the path.
+        const std::wstring name = fs::relative(entry.path(), staged).generic_wstring();
         int32_t size = 0;
-        uint8_t* bytes = LoadAssetFrom(skin, entry.path().filename().wstring().c_str(), &size);
+        uint8_t* bytes = LoadAssetFrom(skin, name.c_str(), &size);
         ASSERT_NE(nullptr, bytes) << entry.path().string();
         const std::string expected = TestFolder::Read(entry.path().wstring());
         EXPECT_TRUE(std::string(reinterpret_cast<char*>(bytes), size) == expected) << entry.path().string();
