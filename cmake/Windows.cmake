@@ -43,6 +43,9 @@ endforeach()
 
 include(cmake/GuiAssets.cmake)
 include(cmake/Programs.cmake)
-include(cmake/WindowsTests.cmake)
 add_subdirectory(components)
+# After the components (they list the tool archive's files), before the tests
+# (they read the resource paths).
+include(cmake/EmbeddedResources.cmake)
+include(cmake/WindowsTests.cmake)
 include(bench/Benchmarks.cmake OPTIONAL)

@@ -1,5 +1,7 @@
 #include "shell/skin_loader.h"
 
+#include "resources/resource_loader.h"
+
 #include "shell/text_store.h"
 #include "shell/vevore_app.h"
 
@@ -28,7 +30,10 @@ unsigned char* LoadSkinEntry(const wchar_t* name, DWORD* size) {
     if (!name) return nullptr;
     std::wstring entry = ArchiveName(name);
     std::lock_guard<std::mutex> lock(g_lookup);
-    return theApp.m_skinArchive.LoadAsset(entry.c_str(), size);
+    int32_t found = 0;
+    unsigned char* bytes = LoadAssetFrom(theApp.m_skinArchive, entry.c_str(), &found);
+    if (bytes && size) *size = static_cast<DWORD>(found);
+    return bytes;
 }
 
 Gdiplus::Image* LoadSkinImage(const wchar_t* name) {

@@ -1,5 +1,7 @@
 #include "shell/vevore_app.h"
 
+#include "resources/resource_loader.h"
+
 #include <commctrl.h>
 
 #include <cwchar>
@@ -108,6 +110,8 @@ bool CVevoreApp::InitInstance() {
     if (AnotherInstanceAnswered()) return false;
     m_gdiplusToken = fw::StartGdiplus();
     PrepareWorkFolder();
+    // Fire and forget: a tool not yet unpacked fails in the step that runs it.
+    m_extractThread = StartToolExtraction(m_workDir, m_resourceKey);
     LoadSkin();
     INITCOMMONCONTROLSEX controls = {8, 0xFF};
     InitCommonControlsEx(&controls);
@@ -135,9 +139,7 @@ void CVevoreApp::PrepareWorkFolder() {
     m_workDir = CreateWorkFolder(usable ? std::wstring(temp, length) : std::wstring(), usable, m_moduleDir);
 }
 
-void CVevoreApp::LoadSkin() {
-    m_skinArchive.Open(m_moduleDir + GetText(lit::kPathSeparator) + GetText(lit::kSkinFolderName));
-}
+void CVevoreApp::LoadSkin() { LoadSkinArchiveResource(m_skinArchive, m_skinKey); }
 
 void CVevoreApp::RunMainWindow() {
     CVevoreDlg dialog;

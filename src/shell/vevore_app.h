@@ -2,15 +2,15 @@
 // record. Every window and worker reads and writes its fields directly.
 //
 // Start-up (InitInstance) makes sure only one instance runs, starts GDI+,
-// creates the work folder, loads the skin, and runs the main window
-// modally; ExitInstance and the destructor clean up and, when asked, restart
+// creates the work folder, starts the thread that unpacks the tool archive
+// into it, loads the skin archive, and runs the main window modally; ExitInstance and the destructor clean up and, when asked, restart
 // Windows.
 #pragma once
 #include <windows.h>
 
 #include <string>
 
-#include "shell/skin_folder.h"
+#include "resources/resource_zip.h"
 
 class DiskScanner;  // the disk model, owned (made by the disk model's code)
 class DownWrapper;  // the download engine library, owned
@@ -72,7 +72,7 @@ public:
     std::wstring m_updateUrl;
     std::wstring m_updateNotice;
     int m_listSelection = -1;
-    SkinFolder m_skinArchive;
+    CResourceZip m_skinArchive;
     std::wstring m_systemOsName;
     int m_iniBootMenu = 0;
     int m_systemDiskIsGpt = 0;

@@ -330,11 +330,11 @@ TEST(HyperLink, InertIgnoresClicksArmedOpensAndHoverEnds) {
 TEST(GifControl, ZeroDelaysAnimateAt70MsAndStopReturnsToFirstFrame) {
     TestHost host;
     ASSERT_TRUE(host.Open(200, 200));
-    ASSERT_TRUE(theApp.m_skinArchive.Open(guitest::FixtureDir()));
+    ASSERT_TRUE(guitest::OpenSkinArchive(guitest::FixtureArchivePath()));
     CGIFControl gif;
     ASSERT_TRUE(gif.Create(kChild, {20, 20, 100, 100}, host.Handle()));
     bool loaded = gif.Load(L"gif_delay0.gif", nullptr, nullptr);
-    theApp.m_skinArchive.Open(guitest::SkinDir());
+    guitest::OpenSkinArchive(guitest::SkinArchivePath());
     ASSERT_TRUE(loaded);
     EXPECT_EQ(gif.FrameCount(), 3u);
     for (UINT f = 0; f < 3; ++f) EXPECT_EQ(gif.FrameDelayMs(f), 70u);

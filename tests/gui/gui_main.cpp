@@ -20,7 +20,7 @@ int wmain(int argc, wchar_t** argv) {
     ULONG_PTR token = fw::StartGdiplus();
     INITCOMMONCONTROLSEX controls = {sizeof(controls), 0xFF};
     InitCommonControlsEx(&controls);
-    theApp.m_skinArchive.Open(guitest::SkinDir());
+    guitest::OpenSkinArchive(guitest::SkinArchivePath());
     int result = RUN_ALL_TESTS();
     fw::StopGdiplus(token);
     return result;

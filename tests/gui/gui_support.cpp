@@ -4,9 +4,11 @@
 #include <gdiplus.h>
 #include <shlwapi.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "shell/file_utils.h"
+#include "shell/vevore_app.h"
 
 namespace guitest {
 
@@ -90,6 +92,24 @@ void CopyTree(const std::wstring& from, const std::wstring& to) {
 std::wstring BuildDir() { return FromUnixPath(VEVORE_BUILD_DIR); }
 std::wstring SkinDir() { return BuildDir() + L"\\skin"; }
 std::wstring FixtureDir() { return FromUnixPath(VEVORE_GUI_FIXTURES); }
+std::wstring SkinArchivePath() { return BuildDir() + L"\\skin.zip"; }
+std::wstring FixtureArchivePath() { return FixtureDir() + L"\\fixtures.zip"; }
+
+bool OpenSkinArchive(const std::wstring& zipPath) {
+    HANDLE file = CreateFileW(zipPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const DWORD size = GetFileSize(file, nullptr);
+    auto* bytes = static_cast<uint8_t*>(std::malloc(size + 16));
+    DWORD read = 0;
+    const bool ok = bytes && ReadFile(file, bytes, size, &read, nullptr) && read == size;
+    CloseHandle(file);
+    if (!ok) {
+        std::free(bytes);
+        return false;
+    }
+    theApp.m_skinArchive.Attach(bytes, static_cast<int32_t>(size), 0);  // the archive owns the bytes now
+    return theApp.m_skinArchive.zipHandle != nullptr;
+}
 
 std::wstring MakeTempFolder(const wchar_t* tag) {
     wchar_t temp[MAX_PATH] = {};

@@ -13,6 +13,12 @@ namespace guitest {
 std::wstring BuildDir();
 std::wstring SkinDir();
 std::wstring FixtureDir();
+// Makes the ZIP file the application's skin archive, as the embedded skin
+// resource would be; false when it is not a readable archive.
+bool OpenSkinArchive(const std::wstring& zipPath);
+// The build's skin archive and the ZIP of the test fixtures.
+std::wstring SkinArchivePath();
+std::wstring FixtureArchivePath();
 // A fresh empty folder below the temporary folder.
 std::wstring MakeTempFolder(const wchar_t* tag);
 
