@@ -1,0 +1,17 @@
+// The cipher of the settings and task files: the platform's RSA-full
+// provider derives an RC4 key from the MD5 of the password; ciphertext is
+// written as upper-case hex. The pre-boot side reads the same bytes.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+std::wstring EncryptToHex(const std::wstring& plain, const std::wstring& password);
+std::wstring DecryptFromHex(const std::wstring& hex, const std::wstring& password);
+
+// The thread's ANSI bytes of a text and back.
+std::string ToAnsi(const std::wstring& text);
+std::wstring FromAnsi(const std::string& bytes);
+
+// Writes the system's message for an error code to the debug output.
+void LogSystemError(const wchar_t* place, const wchar_t* action, DWORD code);

@@ -1,0 +1,36 @@
+// A stand-in child process for the process runner tests.
+//   test_child exit N         exits with N
+//   test_child sleep MS       sleeps, then exits 0
+//   test_child print N        writes N bytes ('a'..'z' repeating) to stdout
+//   test_child gbk            writes 4000 bytes of ASCII then GBK text to stderr
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+int main(int argc, char** argv) {
+    if (argc < 2) return 100;
+    if (!strcmp(argv[1], "exit") && argc > 2) return atoi(argv[2]);
+    if (!strcmp(argv[1], "sleep") && argc > 2) {
+        Sleep(static_cast<DWORD>(atoi(argv[2])));
+        return 0;
+    }
+    if (!strcmp(argv[1], "print") && argc > 2) {
+        int n = atoi(argv[2]);
+        std::string out;
+        for (int i = 0; i < n; ++i) out += static_cast<char>('a' + i % 26);
+        fwrite(out.data(), 1, out.size(), stdout);
+        return 0;
+    }
+    if (!strcmp(argv[1], "gbk")) {
+        // 4094 ASCII bytes put the first double-byte character across the
+        // reader's 4095-byte chunk boundary.
+        std::string out(4094, 'x');
+        out += "\xD6\xD0\xCE\xC4";  // 中文 in code page 936
+        fwrite(out.data(), 1, out.size(), stderr);
+        return 0;
+    }
+    return 101;
+}
