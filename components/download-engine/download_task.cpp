@@ -199,7 +199,7 @@ bool DownloadTask::TransferLoop(PartialFile& file, TransferSettings& settings) {
         case TransferEnd::kRestartFromZero:
             if (++restarts > kMaxRestarts || !file.Truncate()) {
                 file.Close();
-                Fail(kDownTransportBase + CURLE_RANGE_ERROR, "the server does not continue a partial file");
+                Fail(kDownTransportBase + static_cast<int32_t>(CURLE_RANGE_ERROR), "the server does not continue a partial file");
                 return true;
             }
             counters_.done = 0;

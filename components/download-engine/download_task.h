@@ -2,6 +2,7 @@
 // requests until the file is complete, fails, or the task is stopped. All
 // public operations may be called from any thread.
 #pragma once
+#include <winsock2.h>  // before windows.h, as the transfer library needs
 #include <windows.h>
 
 #include <atomic>

@@ -1,6 +1,7 @@
 // The file a task writes while it is incomplete. Writes are gathered in a
 // large buffer so the disk sees few, big requests.
 #pragma once
+#include <winsock2.h>  // before windows.h, as the transfer library needs
 #include <windows.h>
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "task_registry.h"
 
+#include <winsock2.h>  // before windows.h, as the transfer library needs
 #include <windows.h>
 
 #include <curl/curl.h>
