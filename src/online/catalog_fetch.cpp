@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "core/text_utils.h"
+#include "online/catalog_file.h"
 #include "shell/file_utils.h"
 #include "shell/text_cipher.h"
 
@@ -44,34 +44,6 @@ std::string Utf8Of(const std::wstring& text) {
     return out;
 }
 
-// The catalogue's lines as text, in its own encoding.
-std::wstring DecodeText(const std::string& bytes, int encoding) {
-    if (encoding == core::kEncodingUtf16Le && bytes.size() >= 2) {
-        std::wstring text((bytes.size() - 2) / 2, L'\0');
-        memcpy(text.data(), bytes.data() + 2, text.size() * 2);
-        return text;
-    }
-    size_t skip = encoding == core::kEncodingUtf8Bom ? 3 : 0;
-    if (skip > bytes.size()) return {};
-    std::string rest = bytes.substr(skip);
-    UINT page = (encoding == core::kEncodingUtf8Bom || encoding == core::kEncodingUtf8) ? CP_UTF8 : CP_ACP;
-    int n = MultiByteToWideChar(page, 0, rest.data(), static_cast<int>(rest.size()), nullptr, 0);
-    std::wstring text(n > 0 ? n : 0, L'\0');
-    if (n > 0) MultiByteToWideChar(page, 0, rest.data(), static_cast<int>(rest.size()), text.data(), n);
-    return text;
-}
-
-std::string ReadFileBytes(const std::wstring& path) {
-    std::string bytes;
-    FILE* file = _wfopen(path.c_str(), GetText(lit::kReadBinaryMode));
-    if (!file) return bytes;
-    char block[8192];
-    size_t got = 0;
-    while ((got = fread(block, 1, sizeof(block), file)) > 0 && bytes.size() < kMaxBodyBytes) bytes.append(block, got);
-    fclose(file);
-    return bytes;
-}
-
 }  // namespace
 
 void SetHttpTestTrustFile(const std::wstring& pemPath) {
@@ -93,6 +65,8 @@ bool HttpGet(const char* url, std::string& body) {
         }
         curl_easy_setopt(easy, CURLOPT_URL, url);
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        // An error page is not the file that was asked for.
+        curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, GetTextA(lita::kHttpProtocols));
         curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, GetTextA(lita::kHttpProtocols));
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &AppendBody);
@@ -125,7 +99,7 @@ bool DownloadUrlToFile(const std::wstring& path, const std::wstring& url) {
 }
 
 int CatalogReader::RecogniseMarker(const std::wstring& path, const std::wstring& cipheredMarker) const {
-    std::wstring text = DecodeText(ReadFileBytes(path), DetectTextEncoding(path));
+    std::wstring text = ReadCatalogText(path);
     const std::wstring skipped = GetText(lit::kCatalogSkippedLine);
     size_t start = 0;
     while (start <= text.size()) {

@@ -1,6 +1,8 @@
 #include "online/catalog_reader.h"
 
 #include "core/catalog_text.h"
+#include "core/text_utils.h"
+#include "online/catalog_file.h"
 #include "shell/file_utils.h"
 #include "shell/text_cipher.h"
 #include "shell/text_format.h"
@@ -210,13 +212,32 @@ void CatalogReader::ReadCatalogRecords(CIni& ini, const std::vector<std::wstring
 
 int CatalogReader::ParseCatalog(const std::wstring& path, bool enciphered) {
     if (!FileExists(path)) return 0;
+    int encoding = DetectTextEncoding(path);
+    if (encoding != core::kEncodingUtf8Bom && encoding != core::kEncodingUtf8) {
+        ParseIni(path, enciphered, false);
+        return 1;
+    }
+    // UTF-8 is read from a UTF-16 copy: Wine's profile functions decode a
+    // UTF-8 mark themselves, so the narrow read would hand back code page
+    // bytes, and the narrow buffer would cut long Chinese values.
+    wchar_t copy[MAX_PATH] = {};
+    if (GetTempFileNameW(workDir_.c_str(), GetText(lit::kCatalogTempPrefix), 0, copy) &&
+        WriteUtf16File(copy, ReadCatalogText(path))) {
+        ParseIni(copy, enciphered, false);
+    } else {
+        ParseIni(path, enciphered, true);
+    }
+    if (copy[0]) DeleteFileForced(copy);
+    return 1;
+}
+
+void CatalogReader::ParseIni(const std::wstring& path, bool enciphered, bool utf8) {
     catalog_.m_entryList.clear();
     catalog_.m_groupList.clear();
     catalog_.m_linkList.clear();
     CIni ini(path);
     if (enciphered) ini.SetPassword(catalog_.m_catalogKey);
-    int encoding = DetectTextEncoding(path);
-    if (encoding == 4 || encoding == 5) ini.m_utf8Mode = 1;
+    ini.m_utf8Mode = utf8 ? 1 : 0;
     std::vector<std::wstring> sections;
     ini.GetSectionNames(sections);
     std::vector<std::wstring> plainSections;
@@ -228,5 +249,4 @@ int CatalogReader::ParseCatalog(const std::wstring& path, bool enciphered) {
     ReadPrebootRecords(ini);
     ReadCatalogRecords(ini, plainSections);
     ReadGlobalSection(ini);
-    return 1;
 }

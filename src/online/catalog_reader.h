@@ -31,6 +31,7 @@ public:
     int AddLink(int kind, const std::wstring& url);
 
 private:
+    void ParseIni(const std::wstring& path, bool enciphered, bool utf8);
     void ReadPrebootRecords(CIni& ini);
     void ReadCatalogRecords(CIni& ini, const std::vector<std::wstring>& plainSections);
     void ReadGlobalSection(CIni& ini);
