@@ -59,12 +59,3 @@ std::wstring ReadCatalogText(const std::wstring& path) {
         return Decode(bytes, CP_ACP);
     }
 }
-
-bool WriteUtf16File(const std::wstring& path, const std::wstring& text) {
-    FILE* file = _wfopen(path.c_str(), GetText(lit::kWriteBinaryMode));
-    if (!file) return false;
-    const unsigned char mark[2] = {0xFF, 0xFE};
-    bool ok = fwrite(mark, 1, 2, file) == 2 &&
-              fwrite(text.data(), sizeof(wchar_t), text.size(), file) == text.size();
-    return fclose(file) == 0 && ok;
-}

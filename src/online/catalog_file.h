@@ -6,6 +6,3 @@
 // The decoded text; empty when the file cannot be read. At most the first
 // 32 MiB are read: a catalogue is a few kilobytes.
 std::wstring ReadCatalogText(const std::wstring& path);
-// Writes the text as UTF-16 little-endian with its byte-order mark, the form
-// the profile functions read natively on every Windows.
-bool WriteUtf16File(const std::wstring& path, const std::wstring& text);

@@ -10,7 +10,7 @@ namespace {
 std::wstring Text(const char* stored) { return GetText(stored); }
 
 // A show/hide word keeps the current setting when it is neither word.
-void ReadVisibility(CIni& ini, const char* key, int& visible) {
+void ReadVisibility(CatalogIni& ini, const char* key, int& visible) {
     std::wstring value = ini.GetString(Text(key), Text(lit::kRecordTextDefault));
     if (value == Text(lit::kLinkShowWord)) visible = 1;
     else if (value == Text(lit::kLinkHideWord)) visible = 0;
@@ -18,7 +18,7 @@ void ReadVisibility(CIni& ini, const char* key, int& visible) {
 
 }  // namespace
 
-void CatalogReader::ReadCategoryKeys(CIni& ini) {
+void CatalogReader::ReadCategoryKeys(CatalogIni& ini) {
     const std::wstring none = Text(lit::kRecordTextDefault);
     CatalogSettings& s = settings_;
     bool osValid = core::ParseCategoryValue(ini.GetString(Text(lit::kKeyOsCategories), none), s.m_osCategoryOrder,
@@ -35,7 +35,7 @@ void CatalogReader::ReadCategoryKeys(CIni& ini) {
     else s.m_usbHideSingleCategory = usbHide == Text(lit::kYesWord) ? 1 : 0;
 }
 
-void CatalogReader::ReadGlobalSection(CIni& ini) {
+void CatalogReader::ReadGlobalSection(CatalogIni& ini) {
     CatalogSettings& s = settings_;
     ini.SetSection(Text(lit::kCatalogGlobalSection));
     s.m_link1Url = ini.GetString(Text(lit::kKeyHelpLink1Url), s.m_link1Url);

@@ -1,10 +1,7 @@
 #include "online/catalog_reader.h"
 
 #include "core/catalog_text.h"
-#include "core/text_utils.h"
-#include "online/catalog_file.h"
 #include "shell/file_utils.h"
-#include "shell/text_cipher.h"
 #include "shell/text_format.h"
 
 #include <cwchar>
@@ -22,6 +19,14 @@ std::wstring Formatted(const char* pattern, const std::wstring& value) {
 
 std::wstring Text(const char* stored) { return GetText(stored); }
 
+// The same case mapping CompareStringOrdinal uses when it ignores case.
+std::wstring Folded(std::wstring text) {
+    if (!text.empty()) CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
+    return text;
+}
+
+std::wstring LinkKey(int kind, const std::wstring& url) { return std::to_wstring(kind) + L' ' + Folded(url); }
+
 bool EqualNoCase(const std::wstring& a, const std::wstring& b) {
     return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
                                 TRUE) == CSTR_EQUAL;
@@ -31,7 +36,7 @@ void LogRefused(const std::wstring& section) {
     OutputDebugStringW(Formatted(lit::kCatalogRefusedLog, section).c_str());
 }
 
-std::vector<std::wstring> LinkNames(CIni& ini) {
+std::vector<std::wstring> LinkNames(CatalogIni& ini) {
     std::vector<std::wstring> names;
     std::wstring listed = ini.GetString(Text(lit::kKeyLinkNames), Text(lit::kRecordTextDefault));
     if (!listed.empty()) {
@@ -70,14 +75,17 @@ uint8_t CategoryFlags(const std::wstring& words) {
 
 int CatalogReader::AddLink(int kind, const std::wstring& url) {
     std::vector<CFileLinkInfo>& links = catalog_.m_linkList;
-    for (size_t i = 0; i < links.size(); ++i)
-        if (links[i].kind == kind && EqualNoCase(links[i].url, url)) return static_cast<int>(i);
-    links.push_back(CFileLinkInfo{kind, url});
-    return static_cast<int>(links.size() - 1);
+    if (linkIndex_.size() != links.size()) {
+        linkIndex_.clear();
+        for (size_t i = 0; i < links.size(); ++i) linkIndex_.emplace(LinkKey(links[i].kind, links[i].url), static_cast<int>(i));
+    }
+    auto [at, added] = linkIndex_.emplace(LinkKey(kind, url), static_cast<int>(links.size()));
+    if (added) links.push_back(CFileLinkInfo{kind, url});
+    return at->second;
 }
 
-void CatalogReader::ReadLinks(const CIni& source, COnlinefileinfo& record) {
-    CIni ini = source;
+void CatalogReader::ReadLinks(const CatalogIni& source, COnlinefileinfo& record) {
+    CatalogIni ini = source;
     const std::wstring none = Text(lit::kRecordTextDefault);
     record.linkCount = 0;
     record.linkCursor = 0;
@@ -98,11 +106,15 @@ void CatalogReader::ReadLinks(const CIni& source, COnlinefileinfo& record) {
     }
 }
 
-int CatalogReader::GroupIndex(const CIni& source, const std::wstring& groupName) {
+int CatalogReader::GroupIndex(const CatalogIni& source, const std::wstring& groupName) {
     std::vector<COnlinefileinfo>& groups = catalog_.m_groupList;
-    for (size_t i = 0; i < groups.size(); ++i)
-        if (EqualNoCase(groups[i].sectionName, groupName)) return static_cast<int>(i);
-    CIni ini = source;
+    if (groupIndex_.size() != groups.size()) {
+        groupIndex_.clear();
+        for (size_t i = 0; i < groups.size(); ++i) groupIndex_.emplace(Folded(groups[i].sectionName), static_cast<int>(i));
+    }
+    auto known = groupIndex_.find(Folded(groupName));
+    if (known != groupIndex_.end()) return known->second;
+    CatalogIni ini = source;
     ini.SetSection(groupName);
     const std::wstring none = Text(lit::kRecordTextDefault);
     COnlinefileinfo group;
@@ -118,12 +130,13 @@ int CatalogReader::GroupIndex(const CIni& source, const std::wstring& groupName)
     group.groupIndex = -1;
     ReadLinks(ini, group);
     groups.push_back(group);
+    groupIndex_.emplace(Folded(groupName), static_cast<int>(groups.size() - 1));
     return static_cast<int>(groups.size() - 1);
 }
 
-int CatalogReader::ParseEntry(CIni& ini, const std::wstring& section, COnlinefileinfo& record, bool enciphered) {
+int CatalogReader::ParseEntry(CatalogIni& ini, const std::wstring& section, COnlinefileinfo& record, bool enciphered) {
     record.Reset();
-    std::wstring name = enciphered ? DecryptFromHex(section, catalog_.m_catalogKey) : section;
+    std::wstring name = enciphered ? ini.Decipher(section) : section;
     std::wstring prefix = Text(lit::kCatalogEntryPrefix);
     if (name.size() < prefix.size() || !EqualNoCase(name.substr(0, prefix.size()), prefix)) return 0;
     ini.SetSection(name);
@@ -160,7 +173,7 @@ int CatalogReader::ParseEntry(CIni& ini, const std::wstring& section, COnlinefil
     return 1;
 }
 
-void CatalogReader::ReadPrebootRecords(CIni& ini) {
+void CatalogReader::ReadPrebootRecords(CatalogIni& ini) {
     const std::wstring none = Text(lit::kRecordTextDefault);
     size_t count = catalog_.m_prebootList.size() < 3 ? catalog_.m_prebootList.size() : 3;
     for (size_t i = 0; i < count; ++i) {
@@ -177,7 +190,7 @@ void CatalogReader::ReadPrebootRecords(CIni& ini) {
     }
 }
 
-void CatalogReader::ReadCatalogRecords(CIni& ini, const std::vector<std::wstring>& plainSections) {
+void CatalogReader::ReadCatalogRecords(CatalogIni& ini, const std::vector<std::wstring>& plainSections) {
     static const char* const kSections[3] = {lit::kCatalogRecordSection1, lit::kCatalogRecordSection2,
                                              lit::kCatalogRecordSection3};
     static const char* const kNames[3] = {lit::kCatalogRecordName1, lit::kCatalogRecordName2,
@@ -212,41 +225,22 @@ void CatalogReader::ReadCatalogRecords(CIni& ini, const std::vector<std::wstring
 
 int CatalogReader::ParseCatalog(const std::wstring& path, bool enciphered) {
     if (!FileExists(path)) return 0;
-    int encoding = DetectTextEncoding(path);
-    if (encoding != core::kEncodingUtf8Bom && encoding != core::kEncodingUtf8) {
-        ParseIni(path, enciphered, false);
-        return 1;
-    }
-    // UTF-8 is read from a UTF-16 copy: Wine's profile functions decode a
-    // UTF-8 mark themselves, so the narrow read would hand back code page
-    // bytes, and the narrow buffer would cut long Chinese values.
-    wchar_t copy[MAX_PATH] = {};
-    if (GetTempFileNameW(workDir_.c_str(), GetText(lit::kCatalogTempPrefix), 0, copy) &&
-        WriteUtf16File(copy, ReadCatalogText(path))) {
-        ParseIni(copy, enciphered, false);
-    } else {
-        ParseIni(path, enciphered, true);
-    }
-    if (copy[0]) DeleteFileForced(copy);
-    return 1;
-}
-
-void CatalogReader::ParseIni(const std::wstring& path, bool enciphered, bool utf8) {
     catalog_.m_entryList.clear();
     catalog_.m_groupList.clear();
     catalog_.m_linkList.clear();
-    CIni ini(path);
-    if (enciphered) ini.SetPassword(catalog_.m_catalogKey);
-    ini.m_utf8Mode = utf8 ? 1 : 0;
+    // Read once into memory: through the profile functions every key costs a
+    // file access, and in enciphered mode a cipher provider session.
+    CatalogIni ini(path, enciphered, catalog_.m_catalogKey);
     std::vector<std::wstring> sections;
     ini.GetSectionNames(sections);
     std::vector<std::wstring> plainSections;
     for (const std::wstring& section : sections) {
         COnlinefileinfo record;
         if (ParseEntry(ini, section, record, enciphered)) catalog_.m_entryList.push_back(record);
-        plainSections.push_back(enciphered ? DecryptFromHex(section, catalog_.m_catalogKey) : section);
+        plainSections.push_back(ini.Decipher(section));
     }
     ReadPrebootRecords(ini);
     ReadCatalogRecords(ini, plainSections);
     ReadGlobalSection(ini);
+    return 1;
 }

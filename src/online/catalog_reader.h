@@ -3,10 +3,11 @@
 // other pages read the results only after it has reported.
 #pragma once
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "online/online_catalog.h"
-#include "shell/ini_file.h"
+#include "online/catalog_ini.h"
 
 class CatalogReader {
 public:
@@ -22,22 +23,26 @@ public:
     int ParseCatalog(const std::wstring& path, bool enciphered);
     // 1 when the section is an entry: its name has the entry prefix, it has
     // a display name and a file name that stays inside the image folder.
-    int ParseEntry(CIni& ini, const std::wstring& sectionName, COnlinefileinfo& record, bool enciphered);
+    int ParseEntry(CatalogIni& ini, const std::wstring& sectionName, COnlinefileinfo& record, bool enciphered);
     // The record's hash text and its first link (from the current section,
     // or from the section a redirect key names).
-    void ReadLinks(const CIni& ini, COnlinefileinfo& record);
-    int GroupIndex(const CIni& ini, const std::wstring& groupName);
+    void ReadLinks(const CatalogIni& ini, COnlinefileinfo& record);
+    int GroupIndex(const CatalogIni& ini, const std::wstring& groupName);
     // Equal links (same kind, address without case) are stored once.
     int AddLink(int kind, const std::wstring& url);
 
 private:
-    void ParseIni(const std::wstring& path, bool enciphered, bool utf8);
-    void ReadPrebootRecords(CIni& ini);
-    void ReadCatalogRecords(CIni& ini, const std::vector<std::wstring>& plainSections);
-    void ReadGlobalSection(CIni& ini);
-    void ReadCategoryKeys(CIni& ini);
+    void ReadPrebootRecords(CatalogIni& ini);
+    void ReadCatalogRecords(CatalogIni& ini, const std::vector<std::wstring>& plainSections);
+    void ReadGlobalSection(CatalogIni& ini);
+    void ReadCategoryKeys(CatalogIni& ini);
     // 0 plain, 1 enciphered, -1 neither marker in the first line.
     int RecogniseMarker(const std::wstring& path, const std::wstring& cipheredMarker) const;
+
+    // Lookups by folded name, kept in step with the lists: a catalogue of
+    // thousands of entries would otherwise compare every pair.
+    std::unordered_map<std::wstring, int> linkIndex_;
+    std::unordered_map<std::wstring, int> groupIndex_;
 
     OnlineCatalog& catalog_;
     CatalogSettings& settings_;
