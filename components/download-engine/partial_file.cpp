@@ -5,7 +5,8 @@
 namespace down {
 
 namespace {
-constexpr size_t kBufferBytes = 4u << 20;
+constexpr size_t kBlockBytes = 4u << 20;
+constexpr size_t kBlocks = 4;  // one being filled, the rest queued or spare
 }  // namespace
 
 PartialFile::~PartialFile() { Close(); }
@@ -17,50 +18,85 @@ bool PartialFile::Open(const std::wstring& path, bool keepContent) {
     if (handle_ == INVALID_HANDLE_VALUE) return false;
     LARGE_INTEGER end{};
     if (!SetFilePointerEx(handle_, LARGE_INTEGER{}, &end, FILE_END)) {
-        Close();
+        CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
         return false;
     }
     size_ = static_cast<uint64_t>(end.QuadPart);
-    buffer_.resize(kBufferBytes);
-    buffered_ = 0;
+    filling_.assign(kBlockBytes, '\0');
+    filled_ = 0;
+    failed_ = false;
+    quit_ = false;
+    spare_.assign(kBlocks - 1, Block(kBlockBytes));
+    writer_ = std::thread(&PartialFile::WriterLoop, this);
     return true;
+}
+
+void PartialFile::WriterLoop() {
+    std::unique_lock<std::mutex> guard(lock_);
+    for (;;) {
+        changed_.wait(guard, [this] { return quit_ || !queued_.empty(); });
+        if (queued_.empty()) return;
+        auto [block, length] = std::move(queued_.front());
+        queued_.pop_front();
+        ++writing_;
+        bool ok = !failed_;
+        guard.unlock();
+        for (size_t done = 0; ok && done < length;) {
+            DWORD chunk = 0;
+            ok = WriteFile(handle_, block.data() + done, static_cast<DWORD>(length - done), &chunk, nullptr) &&
+                 chunk > 0;
+            done += chunk;
+        }
+        guard.lock();
+        --writing_;
+        failed_ = failed_ || !ok;
+        spare_.push_back(std::move(block));
+        changed_.notify_all();
+    }
+}
+
+// Queues the filled block and takes a spare one, waiting while the disk is
+// behind; false once a write has failed.
+bool PartialFile::HandOver() {
+    std::unique_lock<std::mutex> guard(lock_);
+    queued_.emplace_back(std::move(filling_), filled_);
+    changed_.notify_all();
+    changed_.wait(guard, [this] { return failed_ || !spare_.empty(); });
+    if (!spare_.empty()) {
+        filling_ = std::move(spare_.back());
+        spare_.pop_back();
+    }
+    filled_ = 0;
+    return !failed_;
 }
 
 bool PartialFile::Append(const void* data, size_t count) {
     if (handle_ == INVALID_HANDLE_VALUE) return false;
     const char* bytes = static_cast<const char*>(data);
     while (count > 0) {
-        size_t room = buffer_.size() - buffered_;
-        size_t take = count < room ? count : room;
-        std::memcpy(buffer_.data() + buffered_, bytes, take);
-        buffered_ += take;
+        size_t take = count < kBlockBytes - filled_ ? count : kBlockBytes - filled_;
+        std::memcpy(filling_.data() + filled_, bytes, take);
+        filled_ += take;
         size_ += take;
         bytes += take;
         count -= take;
-        if (buffered_ == buffer_.size() && !Flush()) return false;
+        if (filled_ == kBlockBytes && !HandOver()) return false;
     }
     return true;
 }
 
 bool PartialFile::Flush() {
     if (handle_ == INVALID_HANDLE_VALUE) return false;
-    size_t written = 0;
-    while (written < buffered_) {
-        DWORD chunk = 0;
-        DWORD want = static_cast<DWORD>(buffered_ - written);
-        if (!WriteFile(handle_, buffer_.data() + written, want, &chunk, nullptr) || chunk == 0)
-            return false;
-        written += chunk;
-    }
-    buffered_ = 0;
-    return true;
+    if (filled_ > 0 && !HandOver()) return false;
+    std::unique_lock<std::mutex> guard(lock_);
+    changed_.wait(guard, [this] { return queued_.empty() && writing_ == 0; });
+    return !failed_;
 }
 
 bool PartialFile::Truncate() {
-    if (handle_ == INVALID_HANDLE_VALUE) return false;
-    buffered_ = 0;
-    if (!SetFilePointerEx(handle_, LARGE_INTEGER{}, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_))
-        return false;
+    if (!Flush()) return false;
+    if (!SetFilePointerEx(handle_, LARGE_INTEGER{}, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_)) return false;
     size_ = 0;
     return true;
 }
@@ -68,11 +104,17 @@ bool PartialFile::Truncate() {
 bool PartialFile::Close() {
     if (handle_ == INVALID_HANDLE_VALUE) return true;
     bool flushed = Flush();
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        quit_ = true;
+        changed_.notify_all();
+    }
+    writer_.join();
     CloseHandle(handle_);
     handle_ = INVALID_HANDLE_VALUE;
-    buffer_.clear();
-    buffer_.shrink_to_fit();
-    buffered_ = 0;
+    filling_ = Block();
+    spare_.clear();
+    filled_ = 0;
     return flushed;
 }
 
