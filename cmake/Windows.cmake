@@ -41,6 +41,7 @@ foreach(kind win32 simulated)
   vevore_warnings(vevore_platform_${kind})
 endforeach()
 
+include(cmake/GuiAssets.cmake)
 include(cmake/Programs.cmake)
 include(cmake/WindowsTests.cmake)
 add_subdirectory(components)

@@ -34,13 +34,20 @@ int OpenAddress(const std::wstring& address) {
     auto shell = reinterpret_cast<INT_PTR>(
         ShellExecuteW(nullptr, GetText(lit::kOpenVerb), address.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     if (shell > 32) return 1;
-    if (!SafeAsArgument(address)) return 0;
-    std::wstring className, command;
+    std::wstring className, registered, command;
     if (!ReadDefaultValue(GetText(lit::kBrowserClassKey), className)) return 0;
-    if (!ReadDefaultValue(className + GetText(lit::kOpenCommandSuffix), command)) return 0;
-    size_t cut = command.find(GetText(lit::kCommandMarkerPercent));
-    if (cut == std::wstring::npos) cut = command.find(GetText(lit::kCommandMarkerQuote));
-    if (cut != std::wstring::npos) command.erase(cut);
-    command += GetText(lit::kQuotedArgumentOpen) + address + GetText(lit::kQuotedArgumentClose);
+    if (!ReadDefaultValue(className + GetText(lit::kOpenCommandSuffix), registered)) return 0;
+    if (!BrowserCommandFor(registered, address, command)) return 0;
     return WinExec(ToAnsi(command).c_str(), SW_SHOWNORMAL) > 31 ? 1 : 0;
+}
+
+bool BrowserCommandFor(const std::wstring& registered, const std::wstring& address, std::wstring& command) {
+    if (!SafeAsArgument(address)) return false;
+    command = registered;
+    size_t cut = command.find(GetText(lit::kCommandMarkerQuoted));
+    if (cut == std::wstring::npos) cut = command.find(GetText(lit::kCommandMarkerBare));
+    if (cut != std::wstring::npos) command.erase(cut);
+    while (!command.empty() && command.back() == L' ') command.pop_back();
+    command += GetText(lit::kQuotedArgumentOpen) + address + GetText(lit::kQuotedArgumentClose);
+    return true;
 }

@@ -1,0 +1,18 @@
+#include "shell/address_opener.h"
+
+#include <atomic>
+
+#include "shell/text_format.h"
+
+namespace {
+
+std::atomic<AddressOpener> g_opener{nullptr};
+
+}  // namespace
+
+int OpenAddressVia(const std::wstring& address) {
+    AddressOpener opener = g_opener.load();
+    return opener ? opener(address) : OpenAddress(address);
+}
+
+void SetAddressOpener(AddressOpener opener) { g_opener.store(opener); }

@@ -1,0 +1,65 @@
+// Entry point of Vevore.exe (the real machine) and VevoreSim.exe (the
+// simulated machine of the tests and the demo): install the platform, then
+// run the application object as the framework's entry code would.
+#include <windows.h>
+
+#include <cwchar>
+#include <string>
+
+#include "platform/platform.h"
+#include "shell/text_store.h"
+#include "shell/vevore_app.h"
+
+#ifdef VEVORE_SIMULATED
+#include "platform/simulated/simulated_system.h"
+#else
+#include "platform/win32/win32_system.h"
+#endif
+
+namespace {
+
+#ifdef VEVORE_SIMULATED
+// Records the restart request in a journal beside the program, so the demo
+// and the tests can see it; nothing is rebooted.
+class JournalSystem : public platform::SimulatedSystem {
+public:
+    void RequestReboot() override {
+        SimulatedSystem::RequestReboot();
+        DWORD waited = 0;
+        for (DWORD ms : Sleeps()) waited += ms;
+        wchar_t line[128] = {};
+        swprintf(line, 128, GetText(lit::kSimJournalReboot), static_cast<unsigned long>(waited));
+        std::wstring path = theApp.m_moduleDir + L"\\" + GetText(lit::kSimJournalName);
+        HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return;
+        int bytes = WideCharToMultiByte(CP_UTF8, 0, line, -1, nullptr, 0, nullptr, nullptr);
+        std::string utf8(bytes > 0 ? bytes - 1 : 0, '\0');
+        WideCharToMultiByte(CP_UTF8, 0, line, -1, utf8.data(), bytes, nullptr, nullptr);
+        DWORD written = 0;
+        WriteFile(file, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
+        CloseHandle(file);
+    }
+};
+#endif
+
+void InstallPlatform() {
+    // Never freed: the application object's destructor, which runs after
+    // wWinMain, may still ask it for the restart.
+#ifdef VEVORE_SIMULATED
+    static platform::System* system = new JournalSystem();
+#else
+    static platform::System* system = new platform::Win32System();
+#endif
+    platform::Platform current = platform::Current();
+    current.system = system;
+    platform::Install(current);
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    InstallPlatform();
+    theApp.InitInstance();
+    return theApp.ExitInstance();
+}

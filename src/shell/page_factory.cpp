@@ -1,0 +1,40 @@
+#include "shell/page_roles.h"
+
+namespace {
+
+constexpr COLORREF kPageGrey = 0xEDEDED;
+constexpr COLORREF kWhite = 0xFFFFFF;
+
+// A page not built yet: an empty window of the page's template and colour.
+template <typename Role>
+class CPlaceholderPage : public CPage, public Role {
+public:
+    CPlaceholderPage(int templateId, COLORREF background, SIZE units) : CPage(templateId, background, units) {}
+};
+
+template <typename Role>
+Role* Place(PageSet& set, PageSet::Index index, int templateId, COLORREF background, SIZE units) {
+    auto page = std::make_unique<CPlaceholderPage<Role>>(templateId, background, units);
+    Role* role = page.get();
+    set.pages[index] = std::move(page);
+    return role;
+}
+
+}  // namespace
+
+PageSet CreatePages() {
+    PageSet set;
+    const SIZE wide = {451, 177};
+    const SIZE narrow = {309, 177};
+    // Constructed in the program's order: system information, USB maker,
+    // imaging, file backup, data notice, selection, download, restart.
+    set.systemInfo = Place<SystemInfoRole>(set, PageSet::kOsInfo, 130, kPageGrey, wide);
+    set.usbMaker = Place<UsbMakerRole>(set, PageSet::kUsbMaker, 131, kPageGrey, narrow);
+    set.imaging = Place<ImagingRole>(set, PageSet::kImaging, 132, kPageGrey, narrow);
+    set.fileBackup = Place<FileBackupRole>(set, PageSet::kFileBackup, 133, kPageGrey, narrow);
+    set.dataNotice = Place<DataNoticeRole>(set, PageSet::kDataNotice, 134, kPageGrey, wide);
+    set.selection = Place<SelectionRole>(set, PageSet::kSelection, 135, kPageGrey, wide);
+    set.download = Place<DownloadRole>(set, PageSet::kDownload, 136, kPageGrey, wide);
+    set.pages[PageSet::kRestart] = std::make_unique<CPage>(137, kWhite, wide);
+    return set;
+}

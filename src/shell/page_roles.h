@@ -1,0 +1,96 @@
+// What the main window asks of its pages. Each page class derives from CPage
+// and from the role its page plays, and overrides the operations it offers;
+// the defaults answer as a page with nothing to do, which is what the
+// placeholder pages do until their page exists.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "shell/page.h"
+
+// The three pre-boot choice buttons shown by the system information, the
+// selection and the imaging page.
+class PreBootChoiceRole {
+public:
+    virtual ~PreBootChoiceRole() = default;
+    // Shows choice 0..2 as checked without telling the main window.
+    virtual void SetPreBootChoice(int) {}
+    // Enables or disables choice button 0..2.
+    virtual void EnablePreBootChoice(int, bool) {}
+};
+
+// A page whose running work blocks switching away and turns closing into a
+// question that stops the work first.
+class WorkRole {
+public:
+    virtual ~WorkRole() = default;
+    virtual bool IsBusy() const { return false; }
+    virtual void StopWork() {}
+};
+
+class SystemInfoRole : public PreBootChoiceRole {
+public:
+    // Shows the catalogue's update notice as a link opening the address.
+    virtual void ShowUpdateNotice(const std::wstring&, const std::wstring&) {}
+};
+
+class DataNoticeRole {
+public:
+    virtual ~DataNoticeRole() = default;
+    // Prepares the data folder notice once the image folder is known.
+    virtual void PrepareNotice() {}
+};
+
+class SelectionRole : public PreBootChoiceRole {
+public:
+    virtual void FillFromCatalog() {}
+    // Copies the option controls into the application's option flags.
+    virtual void StoreOptions() {}
+    // The category shown in the list, -1 before the first fill.
+    virtual int Category() const { return -1; }
+    virtual void FocusList() {}
+};
+
+// IsBusy: a download is running (state 1); StopWork: the stop routine.
+class DownloadRole : public WorkRole {
+public:
+    virtual void RunCatalogRoutine() {}
+    // Starts the preparation worker for the chosen image.
+    virtual void StartPreparation() {}
+};
+
+class UsbMakerRole : public WorkRole {
+public:
+    virtual void SetDefaultImagePath() {}
+    virtual void CheckLocalBootEntry() {}
+    virtual void RefreshStickList() {}
+    virtual void FillSystemLists() {}
+};
+
+// StopWork: cancels the download of a run.
+class ImagingRole : public WorkRole, public PreBootChoiceRole {
+public:
+    virtual void SetDefaultBackupPath() {}
+};
+
+class FileBackupRole : public WorkRole {
+public:
+    virtual void SetDefaultFolders() {}
+};
+
+// The eight pages, in the main window's order, and their roles.
+struct PageSet {
+    enum Index { kOsInfo, kDataNotice, kSelection, kDownload, kRestart, kUsbMaker, kImaging, kFileBackup, kCount };
+
+    std::unique_ptr<CPage> pages[kCount];
+    SystemInfoRole* systemInfo = nullptr;
+    DataNoticeRole* dataNotice = nullptr;
+    SelectionRole* selection = nullptr;
+    DownloadRole* download = nullptr;
+    UsbMakerRole* usbMaker = nullptr;
+    ImagingRole* imaging = nullptr;
+    FileBackupRole* fileBackup = nullptr;
+};
+
+// Builds the program's pages (the one place that names the page classes).
+PageSet CreatePages();

@@ -1,0 +1,6 @@
+// The restart at the end of a reinstall or imaging run: two seconds after
+// the program's windows are gone, Windows is asked to reboot through the
+// platform's system seam (simulated runs only record the request).
+#pragma once
+
+void RebootWindows();
