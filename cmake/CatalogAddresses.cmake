@@ -4,7 +4,7 @@
 set(ENCODE_ADDRESSES ${CMAKE_BINARY_DIR}/host/encode_catalog_addresses)
 set(_encode_srcs ${CMAKE_SOURCE_DIR}/tools/catalog-address/encode_catalog_addresses.cpp
     ${CMAKE_SOURCE_DIR}/src/core/catalog_address.cpp ${CMAKE_SOURCE_DIR}/src/core/xxtea.cpp
-    ${CMAKE_SOURCE_DIR}/src/core/md5.cpp)
+    ${CMAKE_SOURCE_DIR}/src/core/catalog_text.cpp ${CMAKE_SOURCE_DIR}/src/core/md5.cpp)
 add_custom_command(OUTPUT ${ENCODE_ADDRESSES}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/host
   COMMAND ${VEVORE_HOST_CXX} -std=c++20 -O2 -Wall -Wextra -I${CMAKE_SOURCE_DIR}/src ${_encode_srcs} -o ${ENCODE_ADDRESSES}

@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include "online/verified_tls.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -67,11 +69,7 @@ void SetOptions(CURL* easy, const TransferSettings& s) {
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
     // Set for plain addresses too: a redirect may lead to https.
-    curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_0));
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
-    if (!s.trustFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, s.trustFile.c_str());
+    RequireVerifiedTls(easy, s.trustFile);
     if (s.speedLimit)
         curl_easy_setopt(easy, CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(s.speedLimit));
     if (s.offset > 0) {

@@ -1,20 +1,11 @@
 #include "core/catalog_address.h"
 
+#include "core/catalog_text.h"
 #include "core/md5.h"
 
 namespace core {
 
 namespace {
-
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
-
-std::wstring Trimmed(const std::wstring& text) {
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && IsBlank(text[begin])) ++begin;
-    while (end > begin && IsBlank(text[end - 1])) --end;
-    return text.substr(begin, end - begin);
-}
 
 // A decimal number that fits 32 bits; false for anything else.
 bool ParseWord(const std::wstring& field, uint32_t& value) {
@@ -43,7 +34,7 @@ bool ParseAddressWords(const std::wstring& list, std::vector<uint32_t>& words) {
     while (start <= list.size()) {
         size_t comma = list.find(L',', start);
         if (comma == std::wstring::npos) comma = list.size();
-        std::wstring field = Trimmed(list.substr(start, comma - start));
+        std::wstring field = TrimBlanks(list.substr(start, comma - start));
         if (field.empty()) break;
         uint32_t value = 0;
         if (!ParseWord(field, value)) return false;

@@ -6,14 +6,6 @@ namespace {
 
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
 
-std::wstring Trimmed(const std::wstring& text) {
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && IsBlank(text[begin])) ++begin;
-    while (end > begin && IsBlank(text[end - 1])) --end;
-    return text.substr(begin, end - begin);
-}
-
 bool IsForbiddenCharacter(wchar_t c) {
     if (c < 0x20) return true;
     switch (c) {
@@ -75,12 +67,20 @@ bool IsSafeLocalFileName(const std::wstring& name) {
 bool ParseCategoryValue(const std::wstring& value, std::wstring& order, std::wstring& show) {
     size_t dash = value.find(L'-');
     if (dash == std::wstring::npos || value.find(L'-', dash + 1) != std::wstring::npos) return false;
-    std::wstring first = Trimmed(value.substr(0, dash));
-    std::wstring second = Trimmed(value.substr(dash + 1));
+    std::wstring first = TrimBlanks(value.substr(0, dash));
+    std::wstring second = TrimBlanks(value.substr(dash + 1));
     if (!IsOrder(first) || !IsShowFlags(second)) return false;
     order = first;
     show = second;
     return true;
+}
+
+std::wstring TrimBlanks(const std::wstring& text) {
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && IsBlank(text[begin])) ++begin;
+    while (end > begin && IsBlank(text[end - 1])) --end;
+    return text.substr(begin, end - begin);
 }
 
 bool ListContainsDigest(const std::wstring& list, const std::wstring& digest) {

@@ -21,6 +21,9 @@ bool ParseCategoryValue(const std::wstring& value, std::wstring& order, std::wst
 // True when the non-empty digest occurs anywhere in the list, exactly.
 bool ListContainsDigest(const std::wstring& list, const std::wstring& digest);
 
+// The text without spaces, tabs and line ends at either end.
+std::wstring TrimBlanks(const std::wstring& text);
+
 // Upper case for the ASCII letters; digests and hex texts are ASCII.
 std::wstring AsciiUpper(std::wstring text);
 

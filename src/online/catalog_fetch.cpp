@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "online/catalog_file.h"
+#include "online/verified_tls.h"
 #include "shell/file_utils.h"
 #include "shell/text_cipher.h"
 
@@ -77,11 +78,7 @@ bool HttpGet(const char* url, std::string& body) {
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
         // Also for plain addresses, which may redirect to https.
-        curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1));
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(easy, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
-        if (!trustFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, trustFile.c_str());
+        RequireVerifiedTls(easy, trustFile);
         ok = curl_easy_perform(easy) == CURLE_OK;
         curl_easy_cleanup(easy);
     }

@@ -9,8 +9,8 @@ OnlineCatalog::OnlineCatalog()
       m_catalogKey(GetText(lit::kCatalogKey)) {}
 
 CatalogSettings::CatalogSettings()
-    : m_link1Url(GetText(lit::kHelpLink1Url)),
-      m_link2Url(GetText(lit::kHelpLink2Url)),
+    : m_link1Url(GetText(lit::kLink1Url)),
+      m_link2Url(GetText(lit::kLink2Url)),
       m_osCategoryOrder(GetText(lit::kDefaultCategoryOrder)),
       m_osCategoryShow(GetText(lit::kDefaultCategoryShow)),
       m_usbCategoryOrder(GetText(lit::kDefaultCategoryOrder)),
