@@ -12,7 +12,6 @@ namespace down {
 namespace {
 
 constexpr long kBufferBytes = 512 * 1024;
-constexpr int kSocketBufferBytes = 4 << 20;
 constexpr long kDefaultConnectSeconds = 30;
 // A connection that delivers nothing for this long is dropped and, when it
 // had delivered data before, reopened by the task.
@@ -47,13 +46,6 @@ void ParseContentRange(const std::string& value, int64_t& first, int64_t& total)
     if (end != slash + 1) total = t;
 }
 
-// A large receive buffer lets the sender keep going between our reads.
-int EnlargeReceiveBuffer(void*, curl_socket_t socket, curlsocktype) {
-    int bytes = kSocketBufferBytes;
-    setsockopt(socket, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&bytes), sizeof(bytes));
-    return CURL_SOCKOPT_OK;
-}
-
 void SetOptions(CURL* easy, const TransferSettings& s) {
     curl_easy_setopt(easy, CURLOPT_URL, s.url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -62,7 +54,6 @@ void SetOptions(CURL* easy, const TransferSettings& s) {
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kBufferBytes);
-    curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &EnlargeReceiveBuffer);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, s.userAgent.c_str());
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT,
                      s.connectTimeout ? static_cast<long>(s.connectTimeout) : kDefaultConnectSeconds);

@@ -5,8 +5,10 @@
 namespace down {
 
 namespace {
-constexpr size_t kBlockBytes = 4u << 20;
-constexpr size_t kBlocks = 4;  // one being filled, the rest queued or spare
+// Blocks small enough to stay in the processor's cache between the copy
+// from the network and the write: larger ones measured slower.
+constexpr size_t kBlockBytes = 512u << 10;
+constexpr size_t kBlocks = 8;  // one being filled, the rest queued or spare
 }  // namespace
 
 PartialFile::~PartialFile() { Close(); }
