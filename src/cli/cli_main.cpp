@@ -40,23 +40,6 @@ CliVerbRegistrar::CliVerbRegistrar(const wchar_t* name, const wchar_t* usage, si
 void CliOut(const std::wstring& line) { Write(stdout, line); }
 void CliErr(const std::wstring& line) { Write(stderr, line); }
 
-std::string ToUtf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                nullptr, nullptr);
-    std::string out(n, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
-                        nullptr, nullptr);
-    return out;
-}
-
-std::wstring FromUtf8(const std::string& text) {
-    if (text.empty()) return {};
-    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(n, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-    return out;
-}
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 2) return Usage();

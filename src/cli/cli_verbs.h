@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/text_encoding.h"
+
 using CliArgs = std::vector<std::wstring>;
 using CliHandler = int (*)(const CliArgs& args);
 
@@ -28,5 +30,3 @@ struct CliVerbRegistrar {
 // Writes text as UTF-8 followed by a newline.
 void CliOut(const std::wstring& line);
 void CliErr(const std::wstring& line);
-std::string ToUtf8(const std::wstring& text);
-std::wstring FromUtf8(const std::string& text);

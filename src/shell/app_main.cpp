@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "shell/text_encoding.h"
 #include "shell/text_store.h"
 #include "shell/vevore_app.h"
 
@@ -33,9 +34,7 @@ public:
         HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) return;
-        int bytes = WideCharToMultiByte(CP_UTF8, 0, line, -1, nullptr, 0, nullptr, nullptr);
-        std::string utf8(bytes > 0 ? bytes - 1 : 0, '\0');
-        WideCharToMultiByte(CP_UTF8, 0, line, -1, utf8.data(), bytes, nullptr, nullptr);
+        std::string utf8 = ToUtf8(line);
         DWORD written = 0;
         WriteFile(file, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
         CloseHandle(file);

@@ -32,18 +32,6 @@ std::wstring BaseFolder(bool moduleDir) {
 
 bool HasDrive(const std::wstring& path) { return path.size() >= 2 && path[1] == L':'; }
 
-bool ValidUtf8(const std::string& bytes) {
-    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()),
-                               nullptr, 0) > 0;
-}
-
-std::wstring FromUtf8(const std::string& bytes) {
-    int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring out(n, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), out.data(), n);
-    return out;
-}
-
 }  // namespace
 
 CIni::CIni(const std::wstring& path) {
@@ -78,7 +66,7 @@ std::wstring CIni::ReadNarrow(const std::wstring& section, const std::wstring& k
     GetPrivateProfileStringA(ToAnsi(section).c_str(), ToAnsi(key).c_str(), ToAnsi(defaultValue).c_str(), buffer,
                              sizeof(buffer), ToAnsi(m_path).c_str());
     std::string bytes(buffer);
-    if (!bytes.empty() && ValidUtf8(bytes)) {
+    if (!bytes.empty() && IsValidUtf8(bytes)) {
         std::wstring text = FromUtf8(bytes);
         if (!text.empty()) return text;
     }

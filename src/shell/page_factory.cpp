@@ -1,5 +1,8 @@
 #include "shell/page_roles.h"
 
+#include "backup/data_notice_page.h"
+#include "backup/user_files_page.h"
+
 namespace {
 
 constexpr COLORREF kPageGrey = 0xEDEDED;
@@ -20,6 +23,14 @@ Role* Place(PageSet& set, PageSet::Index index, int templateId, COLORREF backgro
     return role;
 }
 
+// A page that exists: kept in the set, its role returned.
+template <typename Page>
+Page* Put(PageSet& set, PageSet::Index index, std::unique_ptr<Page> page) {
+    Page* raw = page.get();
+    set.pages[index] = std::move(page);
+    return raw;
+}
+
 }  // namespace
 
 PageSet CreatePages() {
@@ -31,8 +42,8 @@ PageSet CreatePages() {
     set.systemInfo = Place<SystemInfoRole>(set, PageSet::kOsInfo, 130, kPageGrey, wide);
     set.usbMaker = Place<UsbMakerRole>(set, PageSet::kUsbMaker, 131, kPageGrey, narrow);
     set.imaging = Place<ImagingRole>(set, PageSet::kImaging, 132, kPageGrey, narrow);
-    set.fileBackup = Place<FileBackupRole>(set, PageSet::kFileBackup, 133, kPageGrey, narrow);
-    set.dataNotice = Place<DataNoticeRole>(set, PageSet::kDataNotice, 134, kPageGrey, wide);
+    set.fileBackup = Put(set, PageSet::kFileBackup, std::make_unique<CSBackupDlg>());
+    set.dataNotice = Put(set, PageSet::kDataNotice, std::make_unique<CbackupDlg>());
     set.selection = Place<SelectionRole>(set, PageSet::kSelection, 135, kPageGrey, wide);
     set.download = Place<DownloadRole>(set, PageSet::kDownload, 136, kPageGrey, wide);
     set.pages[PageSet::kRestart] = std::make_unique<CPage>(137, kWhite, wide);

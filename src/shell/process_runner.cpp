@@ -1,5 +1,6 @@
 #include "shell/process_runner.h"
 
+#include "shell/text_encoding.h"
 #include "shell/text_store.h"
 
 #include <cwchar>
@@ -10,14 +11,6 @@ namespace {
 const volatile unsigned char* g_showConsoles = nullptr;
 
 bool ConsolesVisible() { return g_showConsoles && *g_showConsoles; }
-
-std::wstring FromAnsi(const char* bytes, int count) {
-    if (count <= 0) return L"";
-    int n = MultiByteToWideChar(CP_ACP, 0, bytes, count, nullptr, 0);
-    std::wstring text(n, L'\0');
-    MultiByteToWideChar(CP_ACP, 0, bytes, count, text.data(), n);
-    return text;
-}
 
 }  // namespace
 
@@ -82,7 +75,7 @@ std::wstring RunAndCapture(const std::wstring& command) {
     char chunk[4096];
     DWORD got = 0;
     while (ReadFile(readEnd, chunk, 4095, &got, nullptr) && got > 0) bytes.append(chunk, got);
-    std::wstring output = FromAnsi(bytes.data(), static_cast<int>(bytes.size()));
+    std::wstring output = FromAnsi(bytes);
     CloseHandle(readEnd);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);

@@ -6,12 +6,11 @@
 
 #include <string>
 
+#include "shell/text_encoding.h"
+
 std::wstring EncryptToHex(const std::wstring& plain, const std::wstring& password);
 std::wstring DecryptFromHex(const std::wstring& hex, const std::wstring& password);
 
-// The thread's ANSI bytes of a text and back.
-std::string ToAnsi(const std::wstring& text);
-std::wstring FromAnsi(const std::string& bytes);
 
 // Writes the system's message for an error code to the debug output.
 void LogSystemError(const wchar_t* place, const wchar_t* action, DWORD code);

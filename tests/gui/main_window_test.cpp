@@ -174,10 +174,17 @@ protected:
     }
 
     void TearDown() override {
-        if (!ended_) {
-            SendMessageW(main_, CVevoreDlg::kRestart, 0, 0);
-        }
-        ui_.join();
+        // Close what a failed test may have left open, then the window.
+        WaitUntil([&] {
+            for (HWND box : guitest::DialogsOfThread(uiThread_))
+                if (box != main_) PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+            if (main_) PostMessageW(main_, CVevoreDlg::kRestart, 0, 0);
+            return ended_.load();
+        }, 15000);
+        if (ended_)
+            ui_.join();
+        else
+            ui_.detach();
         theApp.m_rebootOnExit = 0;
         theApp.m_imageChoice = saved_[0];
         theApp.m_systemDiskIsGpt = saved_[1];

@@ -31,10 +31,15 @@ public:
         WaitUntil([&] { return threadId_.load() != 0; }, 5000);
     }
     ~BoxRun() {
-        if (!done_) {
-            if (HWND box = Box(L"", 0)) PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
-        }
-        thread_.join();
+        // A failed test may leave its box open: close whatever the thread shows.
+        WaitUntil([&] {
+            for (HWND box : guitest::DialogsOfThread(threadId_)) PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+            return done_.load();
+        }, 15000);
+        if (done_)
+            thread_.join();
+        else
+            thread_.detach();
     }
     // The visible box of the thread; with a title, only that one.
     HWND Box(const std::wstring& title, DWORD timeoutMs = 10000) {
@@ -191,7 +196,11 @@ TEST(HotkeyDialog, TabsSwitchThePictureAndCloseAnswersOk) {
     });
     WaitUntil([&] { return threadId.load() != 0; }, 5000);
     HWND dialog = guitest::FindDialog(threadId, L"启动快捷键查询");
-    ASSERT_NE(dialog, nullptr);
+    if (!dialog) {
+        for (HWND other : guitest::DialogsOfThread(threadId)) PostMessageW(other, WM_COMMAND, 10107, 0);
+        ui.join();
+        FAIL() << "the hotkey dialog did not appear";
+    }
     auto visible = [&](int index) {
         // The three pictures are the last children, in tab order.
         HWND child = GetWindow(dialog, GW_CHILD);

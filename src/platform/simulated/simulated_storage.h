@@ -1,0 +1,121 @@
+// The storage stack of a simulated machine (see machine_description.h): the
+// disk queries answer from the description, and each lettered volume's folder
+// is shown under its drive letter, so the program's file operations on it are
+// real. A definition of a temporary letter is recorded in the description and
+// shows the partition's folder under that letter; its removal hides it.
+// The description is read again when another program (a stand-in for a
+// partitioner) has changed it.
+#pragma once
+#include "platform/simulated/machine_description.h"
+#include "platform/simulated/simulated_volumes.h"
+#include "platform/storage.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class SimulatedStorage : public Storage {
+public:
+    SimulatedStorage();
+    ~SimulatedStorage() override;
+    SimulatedStorage(const SimulatedStorage&) = delete;
+    SimulatedStorage& operator=(const SimulatedStorage&) = delete;
+
+    // Loads a description and shows its volumes under their letters.
+    bool Open(const std::wstring& machineFile, std::wstring& error);
+    // Copies the description and the volume folders it names into `sandbox`
+    // and opens the copy, so the original stays untouched. Close deletes the
+    // sandbox.
+    bool OpenCopy(const std::wstring& machineFile, const std::wstring& sandbox, std::wstring& error);
+    // Puts every volume folder back home (and deletes the sandbox).
+    void Close();
+    // A machine kept in memory only: no file, no folders.
+    void SetMachine(const sim::Machine& machine);
+    sim::Machine GetMachine() const;
+    const std::wstring& MachineFile() const { return machineFile_; }
+
+    void SetDrivesRoot(const std::wstring& root);
+    std::wstring DrivesRoot() const;
+    // Letters shown by folder that Wine does not see: not linked by the harness.
+    std::vector<wchar_t> UnlinkedLetters() const;
+    // Where the files of a partition live while no letter shows them.
+    std::wstring HomeFolder(DWORD disk, DWORD partition) const;
+
+    // What tests check about the calls made.
+    struct CallRecord {
+        int openHandles = 0;
+        DWORD diskAccess = 0, diskShare = 0;      // last open of a disk
+        DWORD volumeAccess = 0, volumeShare = 0;  // last open of a volume
+        DWORD descriptorSize = 0, mediaSize = 0, layoutSize = 0;
+    };
+    CallRecord Calls() const;
+
+    HDEVINFO OpenDiskInterfaces() override;
+    bool GetDiskInterfaceDetail(HDEVINFO set, DWORD index, SP_DEVICE_INTERFACE_DETAIL_DATA_W* detail,
+                                DWORD detailSize) override;
+    void CloseDiskInterfaces(HDEVINFO set) override;
+    HANDLE OpenDevice(const wchar_t* path, DWORD access, DWORD share) override;
+    void CloseDevice(HANDLE device) override;
+    bool QueryDeviceDescriptor(HANDLE device, void* buffer, DWORD bufferSize) override;
+    bool GetMediaTypes(HANDLE device, void* buffer, DWORD bufferSize) override;
+    bool GetDeviceNumber(HANDLE device, STORAGE_DEVICE_NUMBER* number) override;
+    bool GetDriveLayout(HANDLE device, void* buffer, DWORD bufferSize) override;
+    bool ReadFirstSector(HANDLE device, BYTE (&sector)[512]) override;
+    DWORD LogicalDriveStrings(DWORD length, wchar_t* buffer) override;
+    UINT DriveType(const wchar_t* root) override;
+    bool VolumeInformation(const wchar_t* root, wchar_t* label, DWORD labelLength, wchar_t* fileSystem,
+                           DWORD fileSystemLength) override;
+    bool FreeBytesAvailable(const wchar_t* root, ULONGLONG* freeBytes) override;
+    bool DefineDosName(DWORD flags, const wchar_t* deviceName, const wchar_t* targetPath) override;
+
+private:
+    // What a drive letter stands for right now.
+    struct Letter {
+        UINT type = DRIVE_NO_ROOT_DIR;
+        const sim::MachineDisk* disk = nullptr;
+        const sim::MachinePartition* partition = nullptr;
+        bool hasDevice = false;
+        DWORD diskNumber = 0, partitionNumber = 0;
+        unsigned failures = 0;
+    };
+    struct Device {
+        bool volume = false;
+        wchar_t letter = 0;
+        bool byNumber = false;  // \\.\PhysicalDriveN
+        DWORD number = 0;
+        std::wstring path;
+    };
+
+    bool ResolveLetter(wchar_t letter, Letter& out) const;
+    bool ResolveRoot(const wchar_t* root, Letter& out) const;
+    const sim::MachineDisk* FindDisk(DWORD number) const;
+    const sim::MachineDisk* DiskOf(HANDLE device) const;
+    template <typename Answer>
+    bool AnswerDisk(HANDLE device, unsigned failures, DWORD error, Answer answer);
+    const sim::MachinePartition* AnsweringVolume(const wchar_t* root, unsigned failure) const;
+    const Device* FindDevice(HANDLE device) const;
+    std::wstring HomeOf(const sim::MachineDisk& disk, const sim::MachinePartition& part) const;
+    void PlaceVolumes();
+    void ReloadIfChanged();
+    void RememberFileStamp();
+    bool Save();
+    bool AddDefinition(wchar_t letter, const std::wstring& target);
+    bool RemoveDefinition(wchar_t letter, const std::wstring& target, bool exact);
+
+    mutable std::recursive_mutex mutex_;
+    sim::Machine machine_;
+    std::wstring machineFile_;
+    std::wstring machineDir_;
+    std::wstring sandbox_;
+    FILETIME fileStamp_ = {};
+    ULONGLONG fileSize_ = 0;
+    sim::VolumePlacement placement_;
+    std::map<ULONG_PTR, Device> devices_;
+    ULONG_PTR nextHandle_ = 0x5D000000;
+    CallRecord calls_;
+};
+
+}  // namespace platform

@@ -1,0 +1,178 @@
+// The user-file backup's checks and copying, onto a simulated volume.
+#include "backup/user_files.h"
+#include "fake_user.h"
+#include "machine_fixture.h"
+
+#include <gtest/gtest.h>
+
+
+namespace {
+
+void Put(const std::wstring& path, const std::string& bytes) { FakeUser::PutFile(path, bytes); }
+
+std::vector<std::wstring> Subfolders(const std::wstring& root) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((root + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        std::wstring name = found.cFileName;
+        if (name != L"." && name != L".." && (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
+class UserFiles : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(machine.Ready()); }
+
+    UserFilesJob Job(UserFilesMode mode, const std::wstring& folder, UserFolderChoice chosen, bool overwrite) {
+        UserFilesJob job;
+        job.mode = mode;
+        job.folder = folder;
+        job.chosen = chosen;
+        job.overwrite = overwrite;
+        job.userFolder = user.Lookup();
+        return job;
+    }
+    void Run(const UserFilesJob& job) {
+        RunUserFilesJob(job, [this](const std::wstring& text) { statuses.push_back(text); });
+    }
+
+    SimulatedMachine machine{L"mbr-basic.machine"};
+    FakeUser user;
+    std::vector<std::wstring> statuses;
+};
+
+TEST_F(UserFiles, DesktopOnlyIntoAnEmptyFolder) {
+    std::wstring desktop = user.Folder(UserFolderKind::Desktop);
+    Put(desktop + L"\\便条.txt", "note");
+    Put(desktop + L"\\项目\\plan.doc", std::string(70000, 'p'));
+    Put(desktop + L"\\项目\\深\\层\\x.bin", std::string("\0\1\2", 3));
+    Put(user.Folder(UserFolderKind::Documents) + L"\\not-chosen.txt", "no");
+    const std::wstring target = L"D:\\用户备份";
+    ASSERT_TRUE(CreateFolderTree(target));
+
+    UserFolderChoice desktopOnly = {false, true, false};
+    ASSERT_EQ(UserFilesCheck::kReady, PrepareBackup(target, desktopOnly));
+    Run(Job(UserFilesMode::kBackup, target, desktopOnly, true));
+
+    EXPECT_EQ(std::vector<std::wstring>{L"桌面"}, Subfolders(target));
+    EXPECT_EQ(Tree(desktop), Tree(target + L"\\桌面"));
+    EXPECT_EQ(3u, Tree(target + L"\\桌面").size());
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(GetText(lit::kBackupStarted), statuses.front());
+    EXPECT_EQ(L"正在复制“桌面”中的文件（3/3）", statuses[statuses.size() - 2]);
+    EXPECT_EQ(L"", statuses.back());
+}
+
+TEST_F(UserFiles, ExistingFilesAreReplacedOnlyWhenOverwriteIsOn) {
+    std::wstring documents = user.Folder(UserFolderKind::Documents);
+    Put(documents + L"\\report.txt", "new");
+    Put(documents + L"\\other.txt", "other");
+    const std::wstring target = L"D:\\备份";
+    Put(target + L"\\我的文档\\report.txt", "old");
+    UserFolderChoice documentsOnly = {true, false, false};
+
+    ASSERT_EQ(UserFilesCheck::kReady, PrepareBackup(target, documentsOnly));
+    Run(Job(UserFilesMode::kBackup, target, documentsOnly, false));
+    EXPECT_EQ("old", TestFolder::Read(target + L"\\我的文档\\report.txt"));
+    EXPECT_EQ("other", TestFolder::Read(target + L"\\我的文档\\other.txt"));  // the run went on
+
+    Run(Job(UserFilesMode::kBackup, target, documentsOnly, true));
+    EXPECT_EQ("new", TestFolder::Read(target + L"\\我的文档\\report.txt"));
+}
+
+TEST_F(UserFiles, RestoreBringsFilesBackKeepingTheUsersOwn) {
+    const std::wstring saved = L"D:\\资料";
+    Put(saved + L"\\收藏夹\\链接\\site.url", "[InternetShortcut]");
+    Put(saved + L"\\桌面\\todo.txt", "from backup");
+    Put(saved + L"\\我的文档\\skipped.txt", "not chosen");
+    std::wstring desktop = user.Folder(UserFolderKind::Desktop);
+    Put(desktop + L"\\todo.txt", "mine");
+
+    UserFolderChoice chosen = {false, true, true};
+    ASSERT_EQ(UserFilesCheck::kReady, CheckRestore(saved, chosen));
+    Run(Job(UserFilesMode::kRestore, saved, chosen, false));
+    EXPECT_EQ("mine", TestFolder::Read(desktop + L"\\todo.txt"));
+    EXPECT_EQ("[InternetShortcut]", TestFolder::Read(user.Folder(UserFolderKind::Favorites) + L"\\链接\\site.url"));
+    EXPECT_TRUE(Tree(user.Folder(UserFolderKind::Documents)).empty());
+    EXPECT_EQ(GetText(lit::kRestoreStarted), statuses.front());
+}
+
+TEST_F(UserFiles, ChecksBeforeARun) {
+    Put(L"D:\\a-file", "x");
+    Put(L"D:\\no-backup\\随便\\x.txt", "x");
+    const UserFolderChoice none = {false, false, false}, all = {true, true, true}, desktop = {false, true, false};
+    struct Case {
+        bool restore;
+        const wchar_t* folder;
+        UserFolderChoice chosen;
+        UserFilesCheck want;
+    };
+    const Case cases[] = {
+        {false, L"", all, UserFilesCheck::kNoFolder},
+        {false, L"D:\\b", none, UserFilesCheck::kNothingChosen},
+        {false, L"D:\\a-file\\sub", all, UserFilesCheck::kDocumentsFolderFailed},
+        {false, L"D:\\a-file\\sub", desktop, UserFilesCheck::kDesktopFolderFailed},
+        {true, L"", all, UserFilesCheck::kNoFolder},
+        {true, L"D:\\no-backup", none, UserFilesCheck::kNothingChosen},
+        {true, L"D:\\no-backup", all, UserFilesCheck::kNoBackupFound},
+        {true, L"D:\\missing", all, UserFilesCheck::kNoBackupFound},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.folder)));
+        UserFilesCheck got = c.restore ? CheckRestore(c.folder, c.chosen) : PrepareBackup(c.folder, c.chosen);
+        EXPECT_EQ(static_cast<int>(c.want), static_cast<int>(got));
+        EXPECT_STRNE(L"", UserFilesCheckMessage(got, c.restore));
+    }
+    EXPECT_EQ(std::wstring(GetText(lit::kRestoreNoBackupFound)),
+              UserFilesCheckMessage(UserFilesCheck::kNoBackupFound, true));
+    EXPECT_FALSE(IsFolder(L"D:\\b"));  // nothing made when nothing was chosen
+}
+
+TEST_F(UserFiles, EmptyOrUnknownUserFolders) {
+    const std::wstring target = L"D:\\空";
+    UserFolderChoice all = {true, true, true};
+    ASSERT_EQ(UserFilesCheck::kReady, PrepareBackup(target, all));
+    UserFilesJob job = Job(UserFilesMode::kBackup, target, all, true);
+    job.userFolder = [this](UserFolderKind kind, std::wstring& path) {
+        path = user.Folder(kind);
+        return kind != UserFolderKind::Favorites;  // the system knows no favourites folder
+    };
+    Run(job);
+    const std::vector<std::wstring> want = {GetText(lit::kBackupStarted), L"正在复制“我的文档”中的文件",
+                                            L"正在复制“桌面”中的文件", L""};
+    EXPECT_EQ(want, statuses);
+    EXPECT_TRUE(Tree(target).empty());
+}
+
+TEST(UserFolders, RedirectedDocumentsAreFollowed) {
+    const wchar_t kKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+    HKEY key;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_READ | KEY_WRITE, &key));
+    wchar_t saved[MAX_PATH] = {};
+    DWORD savedSize = sizeof(saved), type = REG_EXPAND_SZ;
+    bool hadValue = RegQueryValueExW(key, L"Personal", nullptr, &type, reinterpret_cast<BYTE*>(saved), &savedSize) ==
+                    ERROR_SUCCESS;
+    TestFolder elsewhere;
+    std::wstring redirected = elsewhere / L"重定向的文档";
+    CreateFolderTree(redirected);
+    RegSetValueExW(key, L"Personal", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(redirected.c_str()),
+                   static_cast<DWORD>((redirected.size() + 1) * sizeof(wchar_t)));
+    std::wstring path;
+    bool found = GetUserFolderPath(UserFolderKind::Documents, path);
+    if (hadValue)
+        RegSetValueExW(key, L"Personal", 0, type, reinterpret_cast<const BYTE*>(saved), savedSize);
+    else
+        RegDeleteValueW(key, L"Personal");
+    RegCloseKey(key);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(redirected, path);
+    std::wstring desktop;
+    EXPECT_TRUE(GetUserFolderPath(UserFolderKind::Desktop, desktop));
+    EXPECT_NE(redirected, desktop);
+}
+
+}  // namespace
