@@ -24,7 +24,8 @@ function(vevore_literal_library target dir)
   target_include_directories(${target} PUBLIC ${dir})
 endfunction()
 
+include(cmake/CatalogAddresses.cmake)
 configure_file(${CMAKE_SOURCE_DIR}/config/deployment.txt.in ${CMAKE_BINARY_DIR}/generated/deployment.txt @ONLY)
 file(GLOB VEVORE_LITERAL_TABLES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/literals/*.txt)
 vevore_literal_library(vevore_literals ${CMAKE_BINARY_DIR}/generated
-  ${CMAKE_BINARY_DIR}/generated/deployment.txt ${VEVORE_LITERAL_TABLES})
+  ${CMAKE_BINARY_DIR}/generated/deployment.txt ${CATALOG_ADDRESS_TABLE} ${VEVORE_LITERAL_TABLES})

@@ -9,3 +9,5 @@ set(VEVORE_CATALOG_KEY "vevore-catalog-2026" CACHE STRING "Key text of an enciph
 set(VEVORE_ADDRESS_KEY "vevore-address-2026" CACHE STRING "Passphrase of the stored catalogue addresses")
 set(VEVORE_CATALOG_URL1 "http://127.0.0.1:8741/catalog.ini" CACHE STRING "First catalogue address")
 set(VEVORE_CATALOG_URL2 "http://127.0.0.1:8741/catalog2.ini" CACHE STRING "Second catalogue address")
+set(VEVORE_CATALOG_MARKER "vevore-catalog" CACHE STRING "Text the first line of a catalogue must carry")
+set(VEVORE_IMAGE_REGISTRY_KEY "vevore-images-2026" CACHE STRING "Key text of the image registries")

@@ -1,0 +1,61 @@
+// Fetches the online catalogue and reads it into the application's lists,
+// records and global settings. Runs on the system information worker; the
+// other pages read the results only after it has reported.
+#pragma once
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "online/online_catalog.h"
+#include "online/catalog_ini.h"
+
+class CatalogReader {
+public:
+    CatalogReader(OnlineCatalog& catalog, CatalogSettings& settings, const std::wstring& imageDir,
+                  const std::wstring& workDir)
+        : catalog_(catalog), settings_(settings), imageDir_(imageDir), workDir_(workDir) {}
+
+    // Tries each address in turn; a file whose first line carries neither
+    // marker is skipped. Sets and returns m_catalogLoaded.
+    int DownloadCatalog();
+    // 1 when the file existed and was read; replaces the entry, group and
+    // link lists and completes the pre-boot and catalogue records.
+    int ParseCatalog(const std::wstring& path, bool enciphered);
+    // 1 when the section is an entry: its name has the entry prefix, it has
+    // a display name and a file name that stays inside the image folder.
+    int ParseEntry(CatalogIni& ini, const std::wstring& sectionName, COnlinefileinfo& record, bool enciphered);
+    // The record's hash text and its first link (from the current section,
+    // or from the section a redirect key names).
+    void ReadLinks(const CatalogIni& ini, COnlinefileinfo& record);
+    int GroupIndex(const CatalogIni& ini, const std::wstring& groupName);
+    // Equal links (same kind, address without case) are stored once.
+    int AddLink(int kind, const std::wstring& url);
+
+private:
+    void ReadPrebootRecords(CatalogIni& ini);
+    void ReadCatalogRecords(CatalogIni& ini, const std::vector<std::wstring>& plainSections);
+    void ReadGlobalSection(CatalogIni& ini);
+    void ReadCategoryKeys(CatalogIni& ini);
+    // 0 plain, 1 enciphered, -1 neither marker in the first line.
+    int RecogniseMarker(const std::wstring& path, const std::wstring& cipheredMarker) const;
+
+    // Lookups by folded name, kept in step with the lists: a catalogue of
+    // thousands of entries would otherwise compare every pair.
+    std::unordered_map<std::wstring, int> linkIndex_;
+    std::unordered_map<std::wstring, int> groupIndex_;
+
+    OnlineCatalog& catalog_;
+    CatalogSettings& settings_;
+    std::wstring imageDir_;
+    std::wstring workDir_;
+};
+
+// One GET request; the body is appended to `body` (cleared first). True on
+// success. Certificates are checked against the system's trusted roots.
+bool HttpGet(const char* url, std::string& body);
+// The body of `url` written to `path` (replaced); false when the request or
+// the file fails.
+bool DownloadUrlToFile(const std::wstring& path, const std::wstring& url);
+// Tests only: one more trusted certificate file (PEM) for HttpGet, so a
+// local test server's certificate verifies. Empty removes it.
+void SetHttpTestTrustFile(const std::wstring& pemPath);

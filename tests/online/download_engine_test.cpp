@@ -1,0 +1,283 @@
+// The download engine through DownWrapper, against the local servers.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "online/down_wrapper.h"
+#include "shell/file_utils.h"
+#include "test_folder.h"
+#include "test_servers.h"
+
+namespace {
+
+const TestServers& Servers() { return TestServers::Get(); }
+
+class DownloadEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Servers().Ready()) << "local test servers are not running";
+        ASSERT_TRUE(EnsureDownloadEngine(engine_, ProgramFolder()));
+        ASSERT_EQ(1, engine_->setTrustFile(Servers().CaFile().c_str()));
+        PrepareTaskParams(params_);
+    }
+    void TearDown() override {
+        if (engine_ && task_) engine_->DeleteTask(task_);
+    }
+
+    // Creates and starts a task saving `name` into the test folder.
+    void Start(const std::wstring& url, const std::wstring& name) {
+        ASSERT_TRUE(SetTaskTexts(params_, url, name, folder_.Path()));
+        task_ = engine_->CreateTask(params_);
+        ASSERT_NE(0u, task_);
+        ASSERT_TRUE(engine_->StartTask(task_));
+    }
+    DownTaskInfo Query() {
+        DownTaskInfo info;
+        PrepareTaskInfo(info);
+        EXPECT_TRUE(engine_->QueryTask(task_, info));
+        return info;
+    }
+    // Polls until the condition holds or ten seconds passed.
+    template <typename Condition>
+    DownTaskInfo WaitFor(Condition done) {
+        DownTaskInfo info = Query();
+        for (int i = 0; i < 200 && !done(info); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            info = Query();
+        }
+        return info;
+    }
+    DownTaskInfo WaitForEnd() {
+        return WaitFor([](const DownTaskInfo& i) { return i.status == kDownFinished || i.status == kDownFailed; });
+    }
+
+    std::unique_ptr<DownWrapper> engine_;
+    DownTaskParams params_;
+    uint32_t task_ = 0;
+    TestFolder folder_;
+};
+
+TEST_F(DownloadEngineTest, FinishesFileUnderItsNameWithHonestCounters) {
+    std::string md5 = Servers().MakeFile(L"whole.bin", 6 << 20, 1);
+    Start(Servers().Http(L"/whole.bin"), L"whole.bin");
+    DownTaskInfo info = WaitForEnd();
+    ASSERT_EQ(kDownFinished, info.status);
+    EXPECT_EQ(kDownOk, info.code);
+    EXPECT_EQ(std::wstring(L"whole.bin"), info.savedName);
+    EXPECT_EQ(6u << 20, info.totalBytes);
+    EXPECT_EQ(6u << 20, info.doneBytes);
+    EXPECT_FLOAT_EQ(1.0f, info.fraction);
+    EXPECT_EQ(0u, info.speed);
+    EXPECT_EQ(md5, TestServers::Md5Upper(TestServers::ReadAll(folder_ / L"whole.bin")));
+    EXPECT_FALSE(FileExists(folder_ / L"whole.bin.vdpart"));
+}
+
+TEST_F(DownloadEngineTest, HttpErrorEndsInStatusOneWithTheHttpCode) {
+    Start(Servers().Http(L"/missing.bin"), L"missing.bin");
+    DownTaskInfo info = WaitForEnd();
+    EXPECT_EQ(kDownFailed, info.status);
+    EXPECT_EQ(404, info.code);
+    EXPECT_FALSE(FileExists(folder_ / L"missing.bin"));
+    engine_->DeleteTask(task_);
+    task_ = 0;
+    EXPECT_FALSE(FileExists(folder_ / L"missing.bin.vdpart"));
+}
+
+TEST_F(DownloadEngineTest, RefusedConnectionEndsInStatusOneWithTransportCode) {
+    Start(L"http://127.0.0.1:1/file.bin", L"file.bin");
+    DownTaskInfo info = WaitForEnd();
+    EXPECT_EQ(kDownFailed, info.status);
+    EXPECT_EQ(kDownTransportBase + 7, info.code);  // could not connect
+}
+
+TEST_F(DownloadEngineTest, HttpsVerifiesTheServerAndFollowsRedirects) {
+    std::string md5 = Servers().MakeFile(L"secure.bin", 1 << 20, 2);
+    Start(Servers().Http(L"/redirect?to=") + Servers().Https(L"/secure.bin"), L"secure.bin");
+    DownTaskInfo info = WaitForEnd();
+    ASSERT_EQ(kDownFinished, info.status);
+    EXPECT_EQ(md5, TestServers::Md5Upper(TestServers::ReadAll(folder_ / L"secure.bin")));
+
+    // Without the test authority the same server is not trusted.
+    engine_->DeleteTask(task_);
+    ASSERT_EQ(1, engine_->setTrustFile(L""));
+    Start(Servers().Https(L"/secure.bin"), L"untrusted.bin");
+    info = WaitForEnd();
+    EXPECT_EQ(kDownFailed, info.status);
+    EXPECT_EQ(kDownTransportBase + 60, info.code);  // peer certificate not verified
+    EXPECT_FALSE(FileExists(folder_ / L"untrusted.bin"));
+}
+
+TEST_F(DownloadEngineTest, StoppedTaskResumesWithRangeRequest) {
+    std::string md5 = Servers().MakeFile(L"resume.bin", 3 << 20, 3);
+    Start(Servers().Http(L"/throttle/resume.bin?rate=1048576"), L"resume.bin");
+    DownTaskInfo info = WaitFor([](const DownTaskInfo& i) { return i.doneBytes >= (512u << 10); });
+    ASSERT_EQ(kDownRunning, info.status);
+    EXPECT_GT(info.speed, 0u);
+    EXPECT_EQ(3u << 20, info.totalBytes);
+    engine_->StopTask(task_);
+    info = Query();
+    EXPECT_EQ(kDownStopped, info.status);
+    EXPECT_EQ(0u, info.speed);
+    uint64_t kept = GetFileSize64(folder_ / L"resume.bin.vdpart");
+    EXPECT_GE(kept, 512u << 10);
+    EXPECT_FALSE(FileExists(folder_ / L"resume.bin"));
+
+    ASSERT_TRUE(engine_->StartTask(task_));
+    info = WaitForEnd();
+    ASSERT_EQ(kDownFinished, info.status);
+    EXPECT_EQ(md5, TestServers::Md5Upper(TestServers::ReadAll(folder_ / L"resume.bin")));
+    EXPECT_NE(std::string::npos, Servers().Log().find("\"range\": \"bytes=" + std::to_string(kept) + "-\""));
+}
+
+TEST_F(DownloadEngineTest, ServerWithoutRangesStartsThePartialFileOver) {
+    std::string md5 = Servers().MakeFile(L"norange.bin", 1 << 20, 4);
+    TestFolder::Write(folder_ / L"norange.bin.vdpart", std::string(5000, 'x'));
+    Start(Servers().Http(L"/norange/norange.bin"), L"norange.bin");
+    DownTaskInfo info = WaitForEnd();
+    ASSERT_EQ(kDownFinished, info.status);
+    EXPECT_EQ(md5, TestServers::Md5Upper(TestServers::ReadAll(folder_ / L"norange.bin")));
+}
+
+TEST_F(DownloadEngineTest, BrokenConnectionsAreReopenedWhereTheyStopped) {
+    std::string md5 = Servers().MakeFile(L"drop.bin", 3 << 20, 5);
+    Start(Servers().Http(L"/drop/drop.bin?after=1048576"), L"drop.bin");
+    DownTaskInfo info = WaitForEnd();
+    ASSERT_EQ(kDownFinished, info.status);
+    EXPECT_GE(info.reconnectsUsed, 2);
+    EXPECT_EQ(md5, TestServers::Md5Upper(TestServers::ReadAll(folder_ / L"drop.bin")));
+}
+
+TEST_F(DownloadEngineTest, StalledServerShowsSpeedZeroAndStopsAtOnce) {
+    Servers().MakeFile(L"stall.bin", 2 << 20, 6);
+    Start(Servers().Http(L"/stall/stall.bin?after=65536&hold=30"), L"stall.bin");
+    DownTaskInfo info = WaitFor([](const DownTaskInfo& i) { return i.doneBytes == 65536 && i.speed == 0; });
+    EXPECT_EQ(kDownRunning, info.status);
+    EXPECT_EQ(65536u, info.doneBytes);
+    EXPECT_EQ(0u, info.speed);
+    auto before = std::chrono::steady_clock::now();
+    engine_->StopTask(task_);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+    EXPECT_EQ(kDownStopped, Query().status);
+}
+
+TEST_F(DownloadEngineTest, SilentServerKeepsTheTaskWaiting) {
+    Start(Servers().Http(L"/silent?hold=30"), L"silent.bin");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    DownTaskInfo info = Query();
+    EXPECT_EQ(kDownWaiting, info.status);
+    EXPECT_EQ(0u, info.speed);
+}
+
+TEST_F(DownloadEngineTest, UnwritableFolderFailsWithLocalFileCode) {
+    ASSERT_TRUE(SetTaskTexts(params_, Servers().Http(L"/x.bin"), L"x.bin", folder_ / L"no\\such\\folder"));
+    task_ = engine_->CreateTask(params_);
+    ASSERT_NE(0u, task_);
+    ASSERT_TRUE(engine_->StartTask(task_));
+    DownTaskInfo info = WaitForEnd();
+    EXPECT_EQ(kDownFailed, info.status);
+    EXPECT_EQ(kDownLocalFileError, info.code);
+}
+
+TEST_F(DownloadEngineTest, RefusesTasksThatCannotBeRight) {
+    struct Case {
+        const wchar_t* url;
+        const wchar_t* name;
+    } cases[] = {{L"", L"a.bin"}, {L"http://127.0.0.1/a", L""}, {L"http://127.0.0.1/a", L"..\\a.bin"},
+                 {L"http://127.0.0.1/a", L"c:a.bin"}, {L"http://127.0.0.1/a", L"CON"}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(SetTaskTexts(params_, c.url, c.name, folder_.Path()));
+        EXPECT_EQ(0u, engine_->CreateTask(params_)) << c.name;
+    }
+    EXPECT_FALSE(engine_->StartTask(0));
+    EXPECT_FALSE(engine_->StartTask(123456));
+}
+
+TEST_F(DownloadEngineTest, EveryEntryIsCallableAndTasksAreCounted) {
+    EXPECT_EQ(0x00010000u, engine_->version());
+    EXPECT_EQ(1, engine_->isInitialized());
+    Servers().MakeFile(L"slow.bin", 1 << 20, 7);
+    Start(Servers().Http(L"/throttle/slow.bin?rate=65536"), L"slow.bin");
+    EXPECT_EQ(1, engine_->taskCount());
+    wchar_t url[300];
+    EXPECT_GT(engine_->taskUrl(task_, url, 300), 0);
+    EXPECT_EQ(Servers().Http(L"/throttle/slow.bin?rate=65536"), url);
+    EXPECT_EQ(1, engine_->setSpeedLimit(task_, 1000));
+    engine_->stopAllTasks();
+    EXPECT_EQ(kDownStopped, Query().status);
+    EXPECT_EQ(1, engine_->startAllTasks());
+    engine_->stopTask(task_);
+    char error[100];
+    EXPECT_EQ(0, engine_->taskError(task_, error, 100));
+    EXPECT_EQ(1, engine_->setUserAgent("VevoreTest/2"));
+    engine_->deleteAllTasks();
+    EXPECT_EQ(0, engine_->taskCount());
+    EXPECT_FALSE(FileExists(folder_ / L"slow.bin.vdpart"));
+    task_ = 0;
+}
+
+TEST(DownWrapper, MissingLibraryLeavesNoEngine) {
+    TestFolder empty;
+    std::wstring error;
+    EXPECT_EQ(nullptr, DownWrapper::Load(empty / L"none.dll", &error));
+    EXPECT_FALSE(error.empty());
+    std::unique_ptr<DownWrapper> engine;
+    EXPECT_FALSE(EnsureDownloadEngine(engine, empty.Path()));
+    EXPECT_EQ(nullptr, engine);
+}
+
+TEST(DownWrapper, EnsureKeepsOneReadyEngineWithAllEntries) {
+    std::unique_ptr<DownWrapper> engine;
+    ASSERT_TRUE(EnsureDownloadEngine(engine, ProgramFolder()));
+    DownWrapper* first = engine.get();
+    ASSERT_TRUE(EnsureDownloadEngine(engine, L"C:\\nowhere"));
+    EXPECT_EQ(first, engine.get());
+    const void* entries[] = {
+        reinterpret_cast<void*>(engine->initialize),    reinterpret_cast<void*>(engine->uninitialize),
+        reinterpret_cast<void*>(engine->createTask),    reinterpret_cast<void*>(engine->deleteTask),
+        reinterpret_cast<void*>(engine->startTask),     reinterpret_cast<void*>(engine->startAllTasks),
+        reinterpret_cast<void*>(engine->stopTask),      reinterpret_cast<void*>(engine->stopAllTasks),
+        reinterpret_cast<void*>(engine->queryTask),     reinterpret_cast<void*>(engine->taskCount),
+        reinterpret_cast<void*>(engine->setSpeedLimit), reinterpret_cast<void*>(engine->version),
+        reinterpret_cast<void*>(engine->setTrustFile),  reinterpret_cast<void*>(engine->taskUrl),
+        reinterpret_cast<void*>(engine->taskError),     reinterpret_cast<void*>(engine->setUserAgent),
+        reinterpret_cast<void*>(engine->deleteAllTasks), reinterpret_cast<void*>(engine->isInitialized)};
+    for (const void* entry : entries) EXPECT_NE(nullptr, entry);
+    // A window's shut-down call must not leave the application's engine unusable.
+    engine->Uninitialize();
+    DownTaskParams params;
+    PrepareTaskParams(params);
+    TestFolder folder;
+    ASSERT_TRUE(SetTaskTexts(params, L"http://127.0.0.1:1/a.bin", L"a.bin", folder.Path()));
+    uint32_t task = engine->CreateTask(params);
+    EXPECT_NE(0u, task);
+    engine->DeleteTask(task);
+}
+
+TEST(DownWrapper, TaskRecordsHoldTheFixedValuesAtTheirOffsets) {
+    auto params = std::make_unique<DownTaskParams>();
+    PrepareTaskParams(*params);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(params.get());
+    auto word = [bytes](size_t offset) { return *reinterpret_cast<const uint32_t*>(bytes + offset); };
+    EXPECT_EQ(0u, word(0));
+    EXPECT_EQ(0u, word(18096));
+    EXPECT_EQ(0u, word(18356));
+    EXPECT_EQ(5u, word(18360));
+    EXPECT_EQ(0u, word(18364));
+    EXPECT_EQ(1u, word(18368));
+    ASSERT_TRUE(SetTaskTexts(*params, L"http://a/b", L"b.iso", L"D:\\img"));
+    EXPECT_EQ(0, memcmp(bytes + 4, L"http://a/b", 22));
+    EXPECT_EQ(0, memcmp(bytes + 16532, L"b.iso", 12));
+    EXPECT_EQ(0, memcmp(bytes + 17572, L"D:\\img", 14));
+    EXPECT_FALSE(SetTaskTexts(*params, std::wstring(8264, L'a'), L"b.iso", L"D:\\img"));
+    EXPECT_FALSE(SetTaskTexts(*params, L"http://a/b", std::wstring(520, L'a'), L"D:\\img"));
+    EXPECT_FALSE(SetTaskTexts(*params, L"http://a/b", L"b.iso", std::wstring(260, L'a')));
+    EXPECT_EQ(0, memcmp(bytes + 4, L"http://a/b", 22));
+
+    DownTaskInfo info;
+    PrepareTaskInfo(info);
+    EXPECT_EQ(kDownStopped, info.status);
+    EXPECT_EQ(0, info.code);
+}
+
+}  // namespace

@@ -1,0 +1,10 @@
+#include "test_servers.h"
+
+#include "online/catalog_reader.h"
+#include "shell/text_cipher.h"
+
+std::string TestServers::Log() const {
+    std::string body;
+    HttpGet(ToAnsi(Http(L"/_log")).c_str(), body);
+    return body;
+}
