@@ -4,11 +4,13 @@
 
 #include <commctrl.h>
 
+#include <cstdlib>
 #include <cwchar>
 #include <vector>
 
 #include "controls/my_message_box.h"
 #include "disk/disk_scanner.h"
+#include "online/down_wrapper.h"
 #include "framework/gdiplus_session.h"
 #include "framework/window.h"
 #include "shell/file_utils.h"
@@ -81,8 +83,6 @@ CVevoreApp::CVevoreApp() {
     m_workDir = GetText(lit::kWorkDirInitial);
     m_imageDir = GetText(lit::kImageDirInitial);
     m_windowTitle = GetText(lit::kWindowTitle);
-    m_link1Url = GetText(lit::kLink1Url);
-    m_link2Url = GetText(lit::kLink2Url);
     m_taskKey = GetText(lit::kTaskKey);
     m_cipherKey = GetText(lit::kSettingsKey);
     m_taskIniName = GetText(lit::kTaskIniName);
@@ -150,20 +150,15 @@ void CVevoreApp::RunMainWindow() {
 int CVevoreApp::ExitInstance() {
     fw::StopGdiplus(m_gdiplusToken);
     m_gdiplusToken = 0;
-    // The download engine is released here once its wrapper exists.
+    if (m_downloadEngine) {
+        m_downloadEngine->Uninitialize();
+        m_downloadEngine.reset();
+    }
     if (!m_workDir.empty()) DeleteFolderTree(m_workDir.c_str());
     return 0;
 }
 
-bool CVevoreApp::EnsureDownloadEngine() {
-    if (m_downloadEngine) return true;
-    std::wstring library = m_workDir + GetText(lit::kPathSeparator) + GetText(lit::kDownloadEngineFile);
-    std::vector<wchar_t> line(library.size() + 128);
-    swprintf(line.data(), line.size(), GetText(lit::kEngineLogFormat), library.c_str());
-    OutputDebugStringW(line.data());
-    // Without the engine's wrapper there is nothing to load yet.
-    return false;
-}
+bool CVevoreApp::EnsureDownloadEngine() { return ::EnsureDownloadEngine(m_downloadEngine, m_workDir); }
 
 std::wstring CVevoreApp::HiddenSettingsPath() const {
     return m_imageDir + GetText(lit::kPathSeparator) + m_hiddenIniName;
@@ -185,8 +180,10 @@ void CVevoreApp::WriteHiddenSettings() {
     SetFileAttributesW(HiddenSettingsPath().c_str(), FILE_ATTRIBUTE_HIDDEN);
 }
 
-void CVevoreApp::WriteSelectedImageKey(const std::wstring& preBootFileName) {
-    WriteHiddenValue(GetText(lit::kHiddenKeyImage), preBootFileName);
+void CVevoreApp::WriteSelectedImageKey() {
+    // The pages fill m_imageChoice from this list: anything else is a bug.
+    if (m_imageChoice < 0 || static_cast<size_t>(m_imageChoice) >= m_prebootList.size()) std::abort();
+    WriteHiddenValue(GetText(lit::kHiddenKeyImage), m_prebootList[m_imageChoice].fileName);
 }
 
 void CVevoreApp::InstallProgramCopy() {

@@ -8,14 +8,18 @@
 #pragma once
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
+#include "online/online_catalog.h"
 #include "resources/resource_zip.h"
 
 class DiskScanner;  // the disk model, owned (made by the disk model's code)
 class DownWrapper;  // the download engine library, owned
 
-class CVevoreApp {
+// The catalogue lists and records and the settings of the catalogue's global
+// section come with the two bases; the catalogue reader fills them in place.
+class CVevoreApp : public OnlineCatalog, public CatalogSettings {
 public:
     CVevoreApp();
     virtual ~CVevoreApp();
@@ -30,14 +34,14 @@ public:
     bool EnsureDownloadEngine();
     // Writes the hidden settings file into the image folder.
     void WriteHiddenSettings();
-    // Records the chosen pre-boot image's file name in the hidden settings.
-    void WriteSelectedImageKey(const std::wstring& preBootFileName);
+    // Records the file name of the chosen pre-boot image (record
+    // m_imageChoice of the pre-boot list) in the hidden settings.
+    void WriteSelectedImageKey();
     // Copies the program into the image folder.
     void InstallProgramCopy();
 
     // The fields, in declaration order of the state record.
     ULONG_PTR m_gdiplusToken = 0;
-    int m_maxPollFailures = 20;
     std::wstring m_modulePath;
     std::wstring m_moduleDir;
     std::wstring m_moduleName;
@@ -52,10 +56,6 @@ public:
     std::wstring m_workDir;
     std::wstring m_imageDir;
     std::wstring m_windowTitle;
-    int m_link1Visible = 1;
-    std::wstring m_link1Url;
-    int m_link2Visible = 0;
-    std::wstring m_link2Url;
     COLORREF m_boxColors[8] = {0xFFFFFF, 0xEFA916, 0x000000, 0xFFFFFF,
                                0xFFFFFF, 0xEFA916, 0xFFFFFF, 0xD77800};
     std::wstring m_taskKey;
@@ -66,21 +66,15 @@ public:
     std::wstring m_resourceKey;
     std::wstring m_skinKey;
     std::wstring m_currentVersion;
-    std::wstring m_latestVersion;
-    std::wstring m_minimumVersion;
-    std::wstring m_forcedVersions;
-    std::wstring m_updateUrl;
-    std::wstring m_updateNotice;
     int m_listSelection = -1;
     CResourceZip m_skinArchive;
     std::wstring m_systemOsName;
     int m_iniBootMenu = 0;
     int m_systemDiskIsGpt = 0;
     int m_imageFolderStage = 1;
-    int m_catalogLoaded = 0;
     int m_selectionKind = 1;
     int m_directDownload = 0;
-    DownWrapper* m_downloadEngine = nullptr;
+    std::unique_ptr<DownWrapper> m_downloadEngine;
     int m_watchDevices = 0;
     volatile unsigned char m_showConsoles = 0;
     int m_rebootOnExit = 0;

@@ -1,5 +1,7 @@
 // The application object without windows: its machine facts, the work
 // folder, the hidden settings, the program copy and the restart request.
+#include "online/down_wrapper.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -95,7 +97,12 @@ TEST(AppObject, HiddenSettingsAreEncipheredAndHidden) {
     std::wstring saved = theApp.m_imageDir;
     theApp.m_imageDir = images.Path();
     theApp.WriteHiddenSettings();
-    theApp.WriteSelectedImageKey(L"Win10PE_x64.iso");
+    std::vector<COnlinefileinfo> savedList = theApp.m_prebootList;
+    theApp.m_prebootList.assign(3, COnlinefileinfo());
+    theApp.m_prebootList[2].fileName = L"Win10PE_x64.iso";
+    theApp.m_imageChoice = 2;
+    theApp.WriteSelectedImageKey();
+    theApp.m_prebootList = savedList;
     std::wstring file = images / theApp.m_hiddenIniName;
     EXPECT_TRUE(GetFileAttributesW(file.c_str()) & FILE_ATTRIBUTE_HIDDEN);
     EXPECT_EQ(ReadHidden(file, L"Task"), theApp.m_taskKey);
@@ -110,9 +117,24 @@ TEST(AppObject, HiddenSettingsAreEncipheredAndHidden) {
     theApp.m_imageDir = saved;
 }
 
-TEST(AppObject, DownloadEngineIsNotReadyWithoutItsLibrary) {
+TEST(AppObject, DownloadEngineComesFromTheWorkFolderAndGoesAtExit) {
+    TestFolder work;
+    std::wstring saved = theApp.m_workDir;
+    theApp.m_workDir = work.Path();
     EXPECT_FALSE(theApp.EnsureDownloadEngine());
     EXPECT_EQ(theApp.m_downloadEngine, nullptr);
+
+    ASSERT_NE(0, CopyFileTo(ProgramFolder() + L"\\VevoreDown.dll", work / L"VevoreDown.dll", false));
+    ASSERT_TRUE(theApp.EnsureDownloadEngine());
+    DownWrapper* engine = theApp.m_downloadEngine.get();
+    ASSERT_NE(engine, nullptr);
+    EXPECT_TRUE(theApp.EnsureDownloadEngine());
+    EXPECT_EQ(engine, theApp.m_downloadEngine.get()) << "made once";
+
+    theApp.m_workDir = L"";
+    theApp.ExitInstance();
+    EXPECT_EQ(theApp.m_downloadEngine, nullptr);
+    theApp.m_workDir = saved;
 }
 
 TEST(AppObject, RebootWaitsTwoSecondsThenAsksOnlyThroughThePlatform) {
