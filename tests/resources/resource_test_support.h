@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-// "/work/x" -> "Z:\work\x" (Wine maps the host root to Z:).
+// "/tmp/x" -> "Z:\tmp\x" (Wine maps the host root to Z:).
 inline std::wstring HostPath(const char* path) {
     std::wstring out = L"Z:";
     for (const char* p = path; *p; ++p) out += *p == '/' ? L'\\' : static_cast<wchar_t>(*p);
