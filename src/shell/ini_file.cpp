@@ -73,8 +73,22 @@ std::wstring CIni::ReadNarrow(const std::wstring& section, const std::wstring& k
     return FromAnsi(bytes);
 }
 
+bool CIni::StartsWithUtf8Mark() const {
+    HANDLE file = CreateFileW(m_path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    unsigned char mark[3] = {};
+    DWORD got = 0;
+    ReadFile(file, mark, 3, &got, nullptr);
+    CloseHandle(file);
+    return got == 3 && mark[0] == 0xEF && mark[1] == 0xBB && mark[2] == 0xBF;
+}
+
 std::wstring CIni::ReadRaw(const std::wstring& key, const std::wstring& defaultValue) {
-    if (m_utf8Mode) return ReadNarrow(m_section, key, defaultValue);
+    // A file with a UTF-8 mark is decoded by the profile functions
+    // themselves; their narrow form would hand us code page bytes that can
+    // pass for UTF-8 (many GBK pairs do) and come out garbled.
+    if (m_utf8Mode && !StartsWithUtf8Mark()) return ReadNarrow(m_section, key, defaultValue);
     GetPrivateProfileStringW(m_section.c_str(), key.c_str(), defaultValue.c_str(), m_buffer, 1024, m_path.c_str());
     m_buffer[1023] = L'\0';
     return m_buffer;

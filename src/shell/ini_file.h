@@ -32,6 +32,7 @@ public:
 
 private:
     std::wstring ResolvePath(const std::wstring& path) const;
+    bool StartsWithUtf8Mark() const;
     std::wstring ReadRaw(const std::wstring& key, const std::wstring& defaultValue);
     std::wstring ReadNarrow(const std::wstring& section, const std::wstring& key,
                             const std::wstring& defaultValue);

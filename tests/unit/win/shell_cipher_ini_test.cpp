@@ -104,6 +104,15 @@ TEST(CIni, Utf8ModeDecodesUtf8AndFallsBackToAnsi) {
     EXPECT_EQ(L"默认", ini.GetString(L"missing", L"默认"));
 }
 
+TEST(CIni, Utf8ModeReadsFilesWithAByteOrderMark) {
+    TestFolder dir;
+    TestFolder::Write(dir / L"bom.ini", "\xEF\xBB\xBF[s]\r\nname=\xE7\xB3\xBB\xE7\xBB\x9F\r\n");
+    CIni ini(dir / L"bom.ini");
+    ini.m_utf8Mode = 1;
+    ini.SetSection(L"s");
+    EXPECT_EQ(L"系统", ini.GetString(L"name", L""));
+}
+
 TEST(DigestHelper, TextFormats) {
     const struct { int format; const wchar_t* expected; } cases[] = {
         {1, L"900150983cd24fb0d6963f7d28e17f72"},
