@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -133,6 +134,71 @@ TEST(SevenZipDecoder, DamagedArchivesGiveStatusesNotCrashes) {
     Limits small;
     small.maxFolderSize = 1000;
     EXPECT_EQ(Status::kTooLarge, ExtractAll(good, files, small));
+}
+
+// The packed stream and coder of an archive's only folder, for the methods
+// on their own.
+struct RawStream {
+    std::string packed;
+    Coder coder;
+    size_t unpackedSize = 0;
+};
+
+RawStream OnlyFolderStream(const std::string& bytes) {
+    MemorySource source(bytes);
+    Archive archive;
+    RawStream raw;
+    if (OpenArchive(source, Limits{}, archive) != Status::kOk || archive.folders.size() != 1) return raw;
+    raw.packed = bytes.substr(archive.packOffsets[0], archive.packSizes[0]);
+    raw.coder = archive.folders[0].coders[0];
+    raw.unpackedSize = archive.folders[0].UnpackSize();
+    return raw;
+}
+
+// Decodes the first `inputSize` packed bytes, held in a block of exactly
+// that size so that the sanitizer build sees any read past them.
+Status DecodeRaw(const RawStream& raw, size_t inputSize, std::string& output) {
+    output.assign(raw.unpackedSize, '\0');
+    auto* out = reinterpret_cast<uint8_t*>(output.data());
+    const std::vector<uint8_t> in(raw.packed.begin(), raw.packed.begin() + static_cast<std::ptrdiff_t>(inputSize));
+    if (raw.coder.method == kMethodLzma) return DecodeLzma(raw.coder.props, in.data(), in.size(), out, output.size());
+    return DecodeLzma2(raw.coder.props, in.data(), in.size(), out, output.size());
+}
+
+TEST(SevenZipDecoder, MatchesOfEveryShapeCopyRight) {
+    // Runs, short periods, literals, far repeats and a match that ends at
+    // the very end of the output (the sanitizer build catches a copy that
+    // writes past it).
+    const std::string expected = ReadWhole(kFixtures + "/patterns/patterns.bin");
+    ASSERT_FALSE(expected.empty());
+    for (const char* name : {"patterns_lzma.7z", "patterns_lzma2.7z"}) {
+        SCOPED_TRACE(name);
+        std::map<std::string, std::string> files;
+        ASSERT_EQ(Status::kOk, ExtractAll(ReadWhole(kFixtures + "/" + name), files));
+        EXPECT_TRUE(files["patterns.bin"] == expected);
+    }
+}
+
+TEST(SevenZipDecoder, StreamsCutShortNeverPassForWhole) {
+    // Near its end the decoder switches to checked input reads: a stream
+    // cut anywhere there (or much earlier) must not decode to a success
+    // with wrong bytes, nor read past what it was given.
+    const std::string expected = ReadWhole(kFixtures + "/patterns/patterns.bin");
+    for (const char* name : {"patterns_lzma.7z", "patterns_lzma2.7z"}) {
+        SCOPED_TRACE(name);
+        const RawStream raw = OnlyFolderStream(ReadWhole(kFixtures + "/" + name));
+        ASSERT_EQ(expected.size(), raw.unpackedSize);
+        std::string output;
+        ASSERT_EQ(Status::kOk, DecodeRaw(raw, raw.packed.size(), output));
+        EXPECT_TRUE(output == expected);
+        std::vector<size_t> cuts = {0, 4, 5, 6, 70, raw.packed.size() / 2};
+        for (size_t back = 1; back <= 100; ++back) cuts.push_back(raw.packed.size() - back);
+        for (size_t cut : cuts) {
+            const Status status = DecodeRaw(raw, cut, output);
+            EXPECT_TRUE(status != Status::kOk || output == expected) << cut;
+        }
+        EXPECT_NE(Status::kOk, DecodeRaw(raw, raw.packed.size() / 2, output));
+    }
 }
 
 TEST(BcjX86, TurnsAbsoluteCallTargetsBackIntoRelativeOnes) {
