@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -217,6 +218,35 @@ TEST(BcjX86, TurnsAbsoluteCallTargetsBackIntoRelativeOnes) {
     BcjX86Decode(other, sizeof other, 0, state);
     EXPECT_EQ(0x40, other[4]);
     EXPECT_EQ(1, other[1]);
+}
+
+TEST(BcjX86, FindsACallAtEveryPositionOfTheBuffer) {
+    // The scan goes by 16 and by 4 bytes before single ones: a CALL must be
+    // found wherever it sits, and left alone where its operand would run
+    // past the end.
+    constexpr size_t kSize = 48;
+    for (size_t at = 0; at < kSize; ++at) {
+        SCOPED_TRACE(at);
+        uint8_t code[kSize];
+        std::memset(code, 0x90, kSize);
+        code[at] = 0xE8;
+        const uint8_t operand[4] = {0x00, 0x01, 0x00, 0x00};
+        for (size_t k = 0; k < 4 && at + 1 + k < kSize; ++k) code[at + 1 + k] = operand[k];
+        uint8_t before[kSize];
+        std::memcpy(before, code, kSize);
+        uint32_t state = 0;
+        const size_t done = BcjX86Decode(code, kSize, 0, state);
+        const bool fits = at + 5 <= kSize;  // the operand is inside the buffer
+        if (fits) {
+            const uint32_t relative = code[at + 1] | (code[at + 2] << 8) | (code[at + 3] << 16) |
+                                      (uint32_t{code[at + 4]} << 24);
+            EXPECT_EQ(0x100u - static_cast<uint32_t>(at + 5), relative);
+            EXPECT_EQ(std::max(at + 5, kSize - 4), done);
+        } else {
+            EXPECT_EQ(0, std::memcmp(before, code, kSize));
+            EXPECT_EQ(kSize - 4, done);
+        }
+    }
 }
 
 }  // namespace
