@@ -32,7 +32,8 @@ mkdir -p "$out/patterns"
   cat "$out/random.bin"
 } > "$out/patterns/patterns.bin"
 (cd "$out/patterns" && 7zz a -t7z -bd -bso0 -bsp0 -m0=LZMA -mhc=off ../patterns_lzma.7z patterns.bin &&
-  7zz a -t7z -bd -bso0 -bsp0 -m0=LZMA2 -mhc=off -mmt=1 ../patterns_lzma2.7z patterns.bin)
+  7zz a -t7z -bd -bso0 -bsp0 -m0=LZMA2 -mhc=off -mmt=1 ../patterns_lzma2.7z patterns.bin &&
+  7zz a -t7z -bd -bso0 -bsp0 -m0=LZMA:eos -mhc=off ../patterns_lzma_eos.7z patterns.bin)
 cd "$out/tree"
 pack() { local name="$1"; shift; 7zz a -t7z -bd -bso0 -bsp0 "$@" "../$name" . ; }
 pack lzma2_bcj.7z -m0=BCJ -m1=LZMA2 -mx=5 -mmt=1

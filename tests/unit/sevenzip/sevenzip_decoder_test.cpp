@@ -172,7 +172,7 @@ TEST(SevenZipDecoder, MatchesOfEveryShapeCopyRight) {
     // writes past it).
     const std::string expected = ReadWhole(kFixtures + "/patterns/patterns.bin");
     ASSERT_FALSE(expected.empty());
-    for (const char* name : {"patterns_lzma.7z", "patterns_lzma2.7z"}) {
+    for (const char* name : {"patterns_lzma.7z", "patterns_lzma2.7z", "patterns_lzma_eos.7z"}) {
         SCOPED_TRACE(name);
         std::map<std::string, std::string> files;
         ASSERT_EQ(Status::kOk, ExtractAll(ReadWhole(kFixtures + "/" + name), files));
@@ -200,6 +200,15 @@ TEST(SevenZipDecoder, StreamsCutShortNeverPassForWhole) {
         }
         EXPECT_NE(Status::kOk, DecodeRaw(raw, raw.packed.size() / 2, output));
     }
+}
+
+TEST(SevenZipDecoder, EndMarkerBeforeTheDeclaredSizeIsADataError) {
+    RawStream raw = OnlyFolderStream(ReadWhole(kFixtures + "/patterns_lzma_eos.7z"));
+    ASSERT_FALSE(raw.packed.empty());
+    std::string output;
+    ASSERT_EQ(Status::kOk, DecodeRaw(raw, raw.packed.size(), output));
+    raw.unpackedSize += 100;
+    EXPECT_EQ(Status::kDataError, DecodeRaw(raw, raw.packed.size(), output));
 }
 
 TEST(BcjX86, TurnsAbsoluteCallTargetsBackIntoRelativeOnes) {
