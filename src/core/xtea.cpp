@@ -1,5 +1,10 @@
 #include "core/xtea.h"
 
+#if defined(__i386__) || defined(__x86_64__)
+#include <emmintrin.h>
+#define CORE_XTEA_SSE2 1
+#endif
+
 namespace core {
 namespace {
 
@@ -17,6 +22,60 @@ void StoreLe32(uint32_t v, uint8_t* p) {
     p[2] = static_cast<uint8_t>(v >> 16);
     p[3] = static_cast<uint8_t>(v >> 24);
 }
+
+#ifdef CORE_XTEA_SSE2
+// Four blocks side by side in two vectors: first words in `v0`, second
+// words in `v1`. Blocks are 8 bytes, so 32 bytes hold four.
+struct FourBlocks {
+    __m128i v0, v1;
+};
+
+__attribute__((target("sse2"))) FourBlocks LoadFour(const uint8_t* p) {
+    // [a0 a1 b0 b1], [c0 c1 d0 d1] -> [a0 b0 a1 b1], [c0 d0 c1 d1] -> v0, v1
+    const __m128i ab = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 0xD8);
+    const __m128i cd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), 0xD8);
+    return {_mm_unpacklo_epi64(ab, cd), _mm_unpackhi_epi64(ab, cd)};
+}
+
+__attribute__((target("sse2"))) void StoreFour(const FourBlocks& blocks, uint8_t* p) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_shuffle_epi32(_mm_unpacklo_epi64(blocks.v0, blocks.v1), 0xD8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16),
+                     _mm_shuffle_epi32(_mm_unpackhi_epi64(blocks.v0, blocks.v1), 0xD8));
+}
+
+__attribute__((target("sse2"))) __m128i Mix(__m128i v) {
+    return _mm_add_epi32(_mm_xor_si128(_mm_slli_epi32(v, 4), _mm_srli_epi32(v, 5)), v);
+}
+
+// Deciphers eight blocks per pass, as two groups of four whose rounds
+// overlap in the processor; returns the bytes done (a multiple of 64).
+__attribute__((target("sse2"))) size_t DecipherEightsSse2(const uint32_t* schedule, int cycles, const uint8_t* in,
+                                                          uint8_t* out, size_t length) {
+    size_t at = 0;
+    for (; at + 64 <= length; at += 64) {
+        FourBlocks a = LoadFour(in + at), b = LoadFour(in + at + 32);
+        for (int i = cycles - 1; i >= 0; --i) {
+            const __m128i k1 = _mm_set1_epi32(static_cast<int>(schedule[2 * i + 1]));
+            const __m128i k0 = _mm_set1_epi32(static_cast<int>(schedule[2 * i]));
+            a.v1 = _mm_sub_epi32(a.v1, _mm_xor_si128(Mix(a.v0), k1));
+            b.v1 = _mm_sub_epi32(b.v1, _mm_xor_si128(Mix(b.v0), k1));
+            a.v0 = _mm_sub_epi32(a.v0, _mm_xor_si128(Mix(a.v1), k0));
+            b.v0 = _mm_sub_epi32(b.v0, _mm_xor_si128(Mix(b.v1), k0));
+        }
+        StoreFour(a, out + at);
+        StoreFour(b, out + at + 32);
+    }
+    return at;
+}
+
+bool HasSse2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("sse2");
+}
+#else
+size_t DecipherEightsSse2(const uint32_t*, int, const uint8_t*, uint8_t*, size_t) { return 0; }
+bool HasSse2() { return false; }
+#endif
 
 }  // namespace
 
@@ -56,7 +115,8 @@ void Xtea::EncipherEcb(const uint8_t* in, uint8_t* out, size_t length) const {
 }
 
 void Xtea::DecipherEcb(const uint8_t* in, uint8_t* out, size_t length) const {
-    size_t at = 0;
+    // The resources are megabytes: with SSE2 eight blocks go at once.
+    size_t at = HasSse2() ? DecipherEightsSse2(schedule_, kCycles, in, out, length) : 0;
     // Two independent blocks per pass: their rounds overlap in the CPU.
     for (; at + 16 <= length; at += 16) {
         uint32_t a0 = LoadLe32(in + at), a1 = LoadLe32(in + at + 4);

@@ -87,20 +87,20 @@ void CResourceFile::Attach(uint8_t* buffer, int32_t length, int borrowedFlag) {
 
 int CResourceDecrypt::Decrypt(const uint8_t* source, int32_t length, const uint8_t* key) {
     if (!loaded || !source || length <= 0 || !key) return 0;
+    const size_t whole = static_cast<size_t>(length) & ~static_cast<size_t>(7);
     const size_t padded = core::XteaPaddedLength(static_cast<size_t>(length));
-    // The source may be our own bytes: copy them out before releasing them.
-    auto* scratch = static_cast<uint8_t*>(std::calloc(padded + 16, 1));
-    if (!scratch) return 0;
-    std::memcpy(scratch, source, length);
-    auto* plain = static_cast<uint8_t*>(std::calloc(padded + 16, 1));
-    if (!plain) {
-        std::free(scratch);
-        return 0;
-    }
+    auto* plain = static_cast<uint8_t*>(std::malloc(padded + 16));
+    if (!plain) return 0;
+    // Straight from the source, which may be our own bytes: they are
+    // released only afterwards. A partial last block counts as zero-padded.
+    const core::Xtea cipher(key);
+    cipher.DecipherEcb(source, plain, whole);
+    uint8_t last[8] = {};
+    std::memcpy(last, source + whole, static_cast<size_t>(length) - whole);
+    cipher.DecipherEcb(last, plain + whole, padded - whole);
+    std::memset(plain + padded, 0, 16);
     const int32_t keptPosition = position;
     Release();
-    core::Xtea(key).DecipherEcb(scratch, plain, padded);
-    std::free(scratch);
     data = plain;
     size = length;
     position = keptPosition <= length ? keptPosition : 0;

@@ -1,5 +1,7 @@
 // LZMA: an adaptive binary range decoder driving literal, match and repeat
-// decisions. The hot loop keeps range, code and input in locals.
+// decisions. The symbol loop keeps range, code, input and output position in
+// locals, and reads input unchecked while more than the longest symbol's
+// worth is left; only the last bytes of a run go through checked reads.
 #include "lzma_decoder.h"
 
 #include <cstring>
@@ -10,10 +12,15 @@ namespace {
 
 constexpr uint32_t kTop = 1u << 24;
 constexpr int kModelBits = 11;
-constexpr uint16_t kProbInit = 1 << (kModelBits - 1);
+constexpr uint32_t kProbRange = 1u << kModelBits;
+constexpr uint16_t kProbInit = kProbRange / 2;
 constexpr int kMoveBits = 5;
 constexpr unsigned kLiteralStates = 7;
 constexpr unsigned kEndMarker = 0xFFFFFFFFu;
+// Each decoded bit shifts in at most one input byte, and the longest symbol
+// (a far match: 2 decisions, 10 length, 6 slot, 26 direct, 4 align bits)
+// has 48 bits; with this much input left no read needs a check.
+constexpr size_t kMaxSymbolInput = 64;
 
 template <size_t N>
 void Fill(uint16_t (&probs)[N]) {
@@ -23,6 +30,149 @@ void Fill(uint16_t (&probs)[N]) {
 template <size_t N, size_t M>
 void Fill(uint16_t (&probs)[N][M]) {
     for (auto& row : probs) Fill(row);
+}
+
+// The range decoder. Checked reads stop at the end of the input and mark
+// an overrun; unchecked ones rely on the caller's kMaxSymbolInput margin.
+template <bool kChecked>
+struct RangeDecoder {
+    uint32_t range;
+    uint32_t code;
+    const uint8_t* in;
+    const uint8_t* end;
+    bool overrun;
+
+    uint32_t NextByte() {
+        if constexpr (kChecked) {
+            if (in == end) {
+                overrun = true;
+                return 0;
+            }
+        }
+        return *in++;
+    }
+
+    void Normalize() {
+        if (range < kTop) {
+            range <<= 8;
+            code = (code << 8) | NextByte();
+        }
+    }
+
+    // A decision (literal or match, which repeat...), as a branch: the
+    // caller branches on it anyway.
+    unsigned Bit(uint16_t& prob) {
+        const uint32_t bound = (range >> kModelBits) * prob;
+        unsigned result;
+        if (code < bound) {
+            range = bound;
+            prob = static_cast<uint16_t>(prob + ((kProbRange - prob) >> kMoveBits));
+            result = 0;
+        } else {
+            range -= bound;
+            code -= bound;
+            prob = static_cast<uint16_t>(prob - (prob >> kMoveBits));
+            result = 1;
+        }
+        Normalize();
+        return result;
+    }
+
+    // One bit of a bit tree, appended to `node`, without a branch: tree bits
+    // (literal bytes above all) are close to random, and a mispredicted jump
+    // costs more than the arithmetic. For a 0 the probability moves up by
+    // (2048 - p) >> 5, which equals -((p - 2017) >> 5) with the arithmetic
+    // shift; for a 1 down by p >> 5.
+    void TreeBit(uint16_t& prob, unsigned& node) {
+        const uint32_t p = prob;
+        const uint32_t bound = (range >> kModelBits) * p;
+        const uint32_t one = 0u - static_cast<uint32_t>(code >= bound);  // all ones for a 1
+        range = (one & (range - bound)) | (~one & bound);
+        code -= one & bound;
+        const int32_t toward = static_cast<int32_t>(p - (~one & (kProbRange - (1u << kMoveBits) + 1)));
+        prob = static_cast<uint16_t>(p - static_cast<uint32_t>(toward >> kMoveBits));
+        node = (node << 1) - one;
+        Normalize();
+    }
+
+    unsigned Tree(uint16_t* probs, int bits) {
+        unsigned node = 1;
+        for (int i = 0; i < bits; ++i) TreeBit(probs[node], node);
+        return node - (1u << bits);
+    }
+
+    unsigned ReverseTree(uint16_t* probs, int bits) {
+        unsigned node = 1, symbol = 0;
+        for (int i = 0; i < bits; ++i) {
+            TreeBit(probs[node], node);
+            symbol |= (node & 1) << i;
+        }
+        return symbol;
+    }
+
+    uint32_t DirectBits(int count) {
+        uint32_t result = 0;
+        for (int i = 0; i < count; ++i) {
+            range >>= 1;
+            const uint32_t one = 0u - static_cast<uint32_t>(code >= range);
+            code -= range & one;
+            result = (result << 1) - one;
+            Normalize();
+        }
+        return result;
+    }
+
+    unsigned Literal(uint16_t* probs) {
+        unsigned symbol = 1;
+        for (int i = 0; i < 8; ++i) TreeBit(probs[symbol], symbol);
+        return symbol & 0xFF;
+    }
+
+    // After a match a literal is coded against the byte at the last
+    // distance: while their bits agree, the probabilities at 0x100 (match
+    // bit 0) or 0x200 (match bit 1) are used, from the first difference on
+    // the plain ones at 0. `offset` is 0x100 until that difference.
+    unsigned MatchedLiteral(uint16_t* probs, unsigned matchByte) {
+        unsigned symbol = 1, offset = 0x100;
+        for (int i = 0; i < 8; ++i) {
+            matchByte <<= 1;
+            const unsigned matchBit = matchByte & offset;
+            TreeBit(probs[offset + matchBit + symbol], symbol);
+            offset &= matchBit ^ ((symbol & 1) - 1);
+        }
+        return symbol & 0xFF;
+    }
+
+    template <typename LengthCoder>
+    unsigned Length(LengthCoder& c, unsigned posState) {
+        if (!Bit(c.choice)) return Tree(c.low[posState], 3);
+        if (!Bit(c.choice2)) return 8 + Tree(c.mid[posState], 3);
+        return 16 + Tree(c.high, 8);
+    }
+};
+
+// Copies a match of `length` bytes from `distance` back to `to`, where
+// `room` bytes of the buffer are left. Far matches move eight bytes at a
+// time and may write up to seven bytes past the match, inside the buffer,
+// where later output overwrites them. A match may overlap what it writes:
+// at distance 1 it repeats one byte, at other short distances it goes byte
+// by byte.
+void CopyMatch(uint8_t* to, size_t distance, size_t length, size_t room) {
+    const uint8_t* from = to - distance;
+    if (distance >= 8 && room >= length + 8) {
+        uint8_t* const end = to + length;
+        do {
+            std::memcpy(to, from, 8);
+            to += 8;
+            from += 8;
+        } while (to < end);
+    } else if (distance == 1) {
+        std::memset(to, *from, length);
+    } else {
+        do {
+            *to++ = *from++;
+        } while (--length);
+    }
 }
 
 }  // namespace
@@ -74,70 +224,24 @@ Status LzmaDecoder::Decode(const uint8_t* input, size_t inputSize, size_t output
                            size_t& consumed) {
     consumed = 0;
     if (outputEnd > outputSize_ || inputSize < 5 || input[0] != 0) return Status::kDataError;
-    const uint8_t* in = input + 1;
-    const uint8_t* const inEnd = input + inputSize;
-    bool overrun = false;
-    auto nextByte = [&]() -> uint32_t {
-        if (in < inEnd) return *in++;
-        overrun = true;
-        return 0;
-    };
-    uint32_t range = 0xFFFFFFFFu, code = 0;
-    for (int i = 0; i < 4; ++i) code = (code << 8) | nextByte();
+    RangeCursor cursor;
+    cursor.code = (uint32_t{input[1]} << 24) | (uint32_t{input[2]} << 16) | (uint32_t{input[3]} << 8) | input[4];
+    cursor.in = input + 5;
+    const uint8_t* const end = input + inputSize;
+    bool ended = false;
+    Status status = Status::kOk;
+    if (inputSize - 5 > kMaxSymbolInput) {
+        status = DecodeSymbols<false>(cursor, end - kMaxSymbolInput, outputEnd, allowEndMarker, ended);
+    }
+    if (status == Status::kOk && !ended) status = DecodeSymbols<true>(cursor, end, outputEnd, allowEndMarker, ended);
+    consumed = static_cast<size_t>(cursor.in - input);
+    return status;
+}
 
-    auto bit = [&](uint16_t& prob) -> unsigned {
-        uint32_t bound = (range >> kModelBits) * prob;
-        unsigned result;
-        if (code < bound) {
-            range = bound;
-            prob = static_cast<uint16_t>(prob + (((1 << kModelBits) - prob) >> kMoveBits));
-            result = 0;
-        } else {
-            range -= bound;
-            code -= bound;
-            prob = static_cast<uint16_t>(prob - (prob >> kMoveBits));
-            result = 1;
-        }
-        if (range < kTop) {
-            range <<= 8;
-            code = (code << 8) | nextByte();
-        }
-        return result;
-    };
-    auto tree = [&](uint16_t* probs, int bits) -> unsigned {
-        unsigned m = 1;
-        for (int i = 0; i < bits; ++i) m = (m << 1) | bit(probs[m]);
-        return m - (1u << bits);
-    };
-    auto reverseTree = [&](uint16_t* probs, int bits) -> unsigned {
-        unsigned m = 1, symbol = 0;
-        for (int i = 0; i < bits; ++i) {
-            unsigned b = bit(probs[m]);
-            m = (m << 1) | b;
-            symbol |= b << i;
-        }
-        return symbol;
-    };
-    auto directBits = [&](int count) -> uint32_t {
-        uint32_t result = 0;
-        for (int i = 0; i < count; ++i) {
-            range >>= 1;
-            uint32_t t = (code >= range) ? 1u : 0u;
-            code -= range & (0u - t);
-            result = (result << 1) | t;
-            if (range < kTop) {
-                range <<= 8;
-                code = (code << 8) | nextByte();
-            }
-        }
-        return result;
-    };
-    auto length = [&](LengthCoder& c, unsigned posState) -> unsigned {
-        if (!bit(c.choice)) return tree(c.low[posState], 3);
-        if (!bit(c.choice2)) return 8 + tree(c.mid[posState], 3);
-        return 16 + tree(c.high, 8);
-    };
-
+template <bool kChecked>
+Status LzmaDecoder::DecodeSymbols(RangeCursor& cursor, const uint8_t* inputLimit, size_t outputEnd,
+                                  bool allowEndMarker, bool& ended) {
+    RangeDecoder<kChecked> rc{cursor.range, cursor.code, cursor.in, inputLimit, false};
     Model& m = model_;
     uint8_t* const out = output_;
     size_t pos = position_;
@@ -148,56 +252,54 @@ Status LzmaDecoder::Decode(const uint8_t* input, size_t inputSize, size_t output
     const size_t lpMask = (size_t{1} << properties_.lp) - 1, pbMask = (size_t{1} << properties_.pb) - 1;
     Status status = Status::kOk;
 
-    while (pos < outputEnd && !overrun) {
+    while (pos < outputEnd) {
+        if (kChecked ? rc.overrun : rc.in >= inputLimit) break;
         const unsigned posState = static_cast<unsigned>(pos & pbMask);
-        if (!bit(m.isMatch[state][posState])) {
+        if (!rc.Bit(m.isMatch[state][posState])) {
             const unsigned prev = pos > dictStart ? out[pos - 1] : 0;
             uint16_t* probs = m.literal + 0x300 * (((pos & lpMask) << lc) + (prev >> (8 - lc)));
-            unsigned symbol = 1;
             if (state >= kLiteralStates && pos - dictStart > rep0) {
-                unsigned matchByte = out[pos - rep0 - 1];
-                do {
-                    const unsigned matchBit = (matchByte >> 7) & 1;
-                    matchByte <<= 1;
-                    const unsigned b = bit(probs[((1 + matchBit) << 8) + symbol]);
-                    symbol = (symbol << 1) | b;
-                    if (matchBit != b) break;
-                } while (symbol < 0x100);
+                out[pos] = static_cast<uint8_t>(rc.MatchedLiteral(probs, out[pos - rep0 - 1]));
+            } else {
+                out[pos] = static_cast<uint8_t>(rc.Literal(probs));
             }
-            while (symbol < 0x100) symbol = (symbol << 1) | bit(probs[symbol]);
-            out[pos++] = static_cast<uint8_t>(symbol);
+            ++pos;
             state = state < 4 ? 0 : state < 10 ? state - 3 : state - 6;
             continue;
         }
         unsigned len;
-        if (!bit(m.isRep[state])) {
+        if (!rc.Bit(m.isRep[state])) {
             rep3 = rep2;
             rep2 = rep1;
             rep1 = rep0;
-            len = length(m.length, posState);
+            len = rc.Length(m.length, posState);
             state = state < kLiteralStates ? 7 : 10;
             const unsigned lenState = len < 3 ? len : 3;
-            const unsigned slot = tree(m.distSlot[lenState], 6);
+            const unsigned slot = rc.Tree(m.distSlot[lenState], 6);
             if (slot < 4) {
                 rep0 = slot;
             } else {
                 const int direct = static_cast<int>(slot >> 1) - 1;
                 uint32_t dist = (2 | (slot & 1)) << direct;
                 if (slot < 14) {
-                    dist += reverseTree(m.distSpecial + dist - slot, direct);
+                    dist += rc.ReverseTree(m.distSpecial + dist - slot, direct);
                 } else {
-                    dist += directBits(direct - 4) << 4;
-                    dist += reverseTree(m.align, 4);
+                    dist += rc.DirectBits(direct - 4) << 4;
+                    dist += rc.ReverseTree(m.align, 4);
                 }
                 rep0 = dist;
             }
             if (rep0 == kEndMarker) {
-                if (!allowEndMarker) status = Status::kDataError;
+                if (allowEndMarker) {
+                    ended = true;
+                } else {
+                    status = Status::kDataError;
+                }
                 break;
             }
         } else {
-            if (!bit(m.isRepG0[state])) {
-                if (!bit(m.isRep0Long[state][posState])) {
+            if (!rc.Bit(m.isRepG0[state])) {
+                if (!rc.Bit(m.isRep0Long[state][posState])) {
                     if (pos - dictStart <= rep0) {
                         status = Status::kDataError;
                         break;
@@ -209,10 +311,10 @@ Status LzmaDecoder::Decode(const uint8_t* input, size_t inputSize, size_t output
                 }
             } else {
                 uint32_t dist;
-                if (!bit(m.isRepG1[state])) {
+                if (!rc.Bit(m.isRepG1[state])) {
                     dist = rep1;
                 } else {
-                    if (!bit(m.isRepG2[state])) {
+                    if (!rc.Bit(m.isRepG2[state])) {
                         dist = rep2;
                     } else {
                         dist = rep3;
@@ -223,7 +325,7 @@ Status LzmaDecoder::Decode(const uint8_t* input, size_t inputSize, size_t output
                 rep1 = rep0;
                 rep0 = dist;
             }
-            len = length(m.repLength, posState);
+            len = rc.Length(m.repLength, posState);
             state = state < kLiteralStates ? 8 : 11;
         }
         len += 2;
@@ -231,14 +333,8 @@ Status LzmaDecoder::Decode(const uint8_t* input, size_t inputSize, size_t output
             status = Status::kDataError;
             break;
         }
-        // Matches are short on average: a plain loop beats a library call,
-        // and it is also right when the match overlaps what it writes.
-        const uint8_t* from = out + pos - rep0 - 1;
-        uint8_t* to = out + pos;
+        CopyMatch(out + pos, size_t{rep0} + 1, len, outputSize_ - pos);
         pos += len;
-        do {
-            *to++ = *from++;
-        } while (--len);
     }
 
     position_ = pos;
@@ -247,8 +343,10 @@ Status LzmaDecoder::Decode(const uint8_t* input, size_t inputSize, size_t output
     reps_[1] = rep1;
     reps_[2] = rep2;
     reps_[3] = rep3;
-    consumed = static_cast<size_t>(in - input);
-    if (overrun) return Status::kReadError;
+    cursor.range = rc.range;
+    cursor.code = rc.code;
+    cursor.in = rc.in;
+    if (rc.overrun) return Status::kReadError;
     return status;
 }
 

@@ -62,7 +62,17 @@ private:
     uint32_t reps_[4] = {};
     Model model_;
 
-    friend class LzmaRun;
+    // The range decoder's registers, carried from the unchecked symbol loop
+    // into the checked one near the end of the input.
+    struct RangeCursor {
+        uint32_t range = 0xFFFFFFFFu, code = 0;
+        const uint8_t* in = nullptr;
+    };
+    // Decodes symbols while the output is short of `outputEnd` and the
+    // input is short of `inputLimit`; `ended` is set at an end marker.
+    template <bool kChecked>
+    Status DecodeSymbols(RangeCursor& cursor, const uint8_t* inputLimit, size_t outputEnd, bool allowEndMarker,
+                         bool& ended);
 };
 
 }  // namespace sevenzip

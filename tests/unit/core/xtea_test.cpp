@@ -38,4 +38,25 @@ TEST(Xtea, EcbTreatsBlocksIndependentlyAndInPlace) {
     EXPECT_EQ(0u, core::XteaPaddedLength(0));
 }
 
+TEST(Xtea, EcbOfLongBuffersMatchesBlockByBlock) {
+    // Long buffers go eight blocks at a time, then pairs, then one block:
+    // every length must give what the single-block cipher gives, also in
+    // place, and leave a partial last block alone.
+    uint8_t key[16];
+    for (int i = 0; i < 16; ++i) key[i] = static_cast<uint8_t>(i * 13 + 5);
+    core::Xtea xtea(key);
+    for (size_t length : {size_t{64}, size_t{72}, size_t{80}, size_t{136}, size_t{203}, size_t{4096}}) {
+        SCOPED_TRACE(length);
+        std::vector<uint8_t> cipher(length);
+        for (size_t i = 0; i < length; ++i) cipher[i] = static_cast<uint8_t>(i * 31 + (i >> 3));
+        std::vector<uint8_t> expected = cipher;
+        for (size_t at = 0; at + 8 <= length; at += 8) xtea.DecipherBlock(cipher.data() + at, expected.data() + at);
+        std::vector<uint8_t> out = cipher;
+        xtea.DecipherEcb(cipher.data(), out.data(), length);
+        EXPECT_EQ(expected, out);
+        xtea.DecipherEcb(cipher.data(), cipher.data(), length);
+        EXPECT_EQ(expected, cipher);
+    }
+}
+
 }  // namespace
