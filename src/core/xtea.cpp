@@ -47,23 +47,27 @@ __attribute__((target("sse2"))) __m128i Mix(__m128i v) {
     return _mm_add_epi32(_mm_xor_si128(_mm_slli_epi32(v, 4), _mm_srli_epi32(v, 5)), v);
 }
 
-// Deciphers eight blocks per pass, as two groups of four whose rounds
-// overlap in the processor; returns the bytes done (a multiple of 64).
-__attribute__((target("sse2"))) size_t DecipherEightsSse2(const uint32_t* schedule, int cycles, const uint8_t* in,
-                                                          uint8_t* out, size_t length) {
+// Deciphers twelve blocks per pass, as three groups of four whose rounds
+// overlap in the processor (three use six of the eight vector registers of
+// 32-bit code); returns the bytes done (a multiple of 96).
+__attribute__((target("sse2"))) size_t DecipherTwelvesSse2(const uint32_t* schedule, int cycles, const uint8_t* in,
+                                                           uint8_t* out, size_t length) {
     size_t at = 0;
-    for (; at + 64 <= length; at += 64) {
-        FourBlocks a = LoadFour(in + at), b = LoadFour(in + at + 32);
+    for (; at + 96 <= length; at += 96) {
+        FourBlocks a = LoadFour(in + at), b = LoadFour(in + at + 32), c = LoadFour(in + at + 64);
         for (int i = cycles - 1; i >= 0; --i) {
             const __m128i k1 = _mm_set1_epi32(static_cast<int>(schedule[2 * i + 1]));
             const __m128i k0 = _mm_set1_epi32(static_cast<int>(schedule[2 * i]));
             a.v1 = _mm_sub_epi32(a.v1, _mm_xor_si128(Mix(a.v0), k1));
             b.v1 = _mm_sub_epi32(b.v1, _mm_xor_si128(Mix(b.v0), k1));
+            c.v1 = _mm_sub_epi32(c.v1, _mm_xor_si128(Mix(c.v0), k1));
             a.v0 = _mm_sub_epi32(a.v0, _mm_xor_si128(Mix(a.v1), k0));
             b.v0 = _mm_sub_epi32(b.v0, _mm_xor_si128(Mix(b.v1), k0));
+            c.v0 = _mm_sub_epi32(c.v0, _mm_xor_si128(Mix(c.v1), k0));
         }
         StoreFour(a, out + at);
         StoreFour(b, out + at + 32);
+        StoreFour(c, out + at + 64);
     }
     return at;
 }
@@ -73,7 +77,7 @@ bool HasSse2() {
     return __builtin_cpu_supports("sse2");
 }
 #else
-size_t DecipherEightsSse2(const uint32_t*, int, const uint8_t*, uint8_t*, size_t) { return 0; }
+size_t DecipherTwelvesSse2(const uint32_t*, int, const uint8_t*, uint8_t*, size_t) { return 0; }
 bool HasSse2() { return false; }
 #endif
 
@@ -115,8 +119,8 @@ void Xtea::EncipherEcb(const uint8_t* in, uint8_t* out, size_t length) const {
 }
 
 void Xtea::DecipherEcb(const uint8_t* in, uint8_t* out, size_t length) const {
-    // The resources are megabytes: with SSE2 eight blocks go at once.
-    size_t at = HasSse2() ? DecipherEightsSse2(schedule_, kCycles, in, out, length) : 0;
+    // The resources are megabytes: with SSE2 twelve blocks go at once.
+    size_t at = HasSse2() ? DecipherTwelvesSse2(schedule_, kCycles, in, out, length) : 0;
     // Two independent blocks per pass: their rounds overlap in the CPU.
     for (; at + 16 <= length; at += 16) {
         uint32_t a0 = LoadLe32(in + at), a1 = LoadLe32(in + at + 4);

@@ -39,13 +39,13 @@ TEST(Xtea, EcbTreatsBlocksIndependentlyAndInPlace) {
 }
 
 TEST(Xtea, EcbOfLongBuffersMatchesBlockByBlock) {
-    // Long buffers go eight blocks at a time, then pairs, then one block:
+    // Long buffers go twelve blocks at a time, then pairs, then one block:
     // every length must give what the single-block cipher gives, also in
     // place, and leave a partial last block alone.
     uint8_t key[16];
     for (int i = 0; i < 16; ++i) key[i] = static_cast<uint8_t>(i * 13 + 5);
     core::Xtea xtea(key);
-    for (size_t length : {size_t{64}, size_t{72}, size_t{80}, size_t{136}, size_t{203}, size_t{4096}}) {
+    for (size_t length : {size_t{64}, size_t{96}, size_t{104}, size_t{112}, size_t{200}, size_t{203}, size_t{4096}}) {
         SCOPED_TRACE(length);
         std::vector<uint8_t> cipher(length);
         for (size_t i = 0; i < length; ++i) cipher[i] = static_cast<uint8_t>(i * 31 + (i >> 3));
