@@ -11,7 +11,10 @@ namespace down {
 
 namespace {
 
-constexpr long kBufferBytes = 512 * 1024;
+// The largest receive buffer the library takes (10 MiB since 7.88): each
+// read then takes whatever the socket holds, and every read costs several
+// system calls besides the copy, under Wine many of them server calls.
+constexpr long kBufferBytes = CURL_MAX_READ_SIZE;
 constexpr long kDefaultConnectSeconds = 30;
 // A connection that delivers nothing for this long is dropped and, when it
 // had delivered data before, reopened by the task.
