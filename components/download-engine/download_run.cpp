@@ -12,12 +12,13 @@ namespace down {
 namespace {
 
 constexpr int kMaxRestarts = 2;
-// A file with at least this much still to fetch is fetched in segments
-// when one connection brings less than kOneConnectionEnough after the first
-// kJudgeAfterMs. More connections help where each one is held back (by the
+// A file of at least kSegmentedFrom is fetched in segments when one
+// connection brings less than kOneConnectionEnough after the first
+// kJudgeAfterMs, and enough is left for the other connections. More connections help where each one is held back (by the
 // server or a long way); where one is fast, more only cost processor time
 // (measured on 127.0.0.1: four connections 30% slower than one).
 constexpr uint64_t kSegmentedFrom = 64ull << 20;
+constexpr uint64_t kWorthSplitting = 16ull << 20;
 constexpr uint32_t kOneConnectionEnough = 32u << 20;
 constexpr uint64_t kJudgeAfterMs = 1000;
 constexpr int kSegmentConnections = 4;
@@ -161,7 +162,8 @@ bool DownloadRun::WantSegments() const {
     if (segmented_ || rangesSince_ == 0 || speedLimit_ != 0 || segments_.size() != 1) return false;
     const Segment& only = *segments_.front();
     uint64_t total = progress_.total;
-    return only.transfer && total > only.stream->Position() && total - only.stream->Position() >= kSegmentedFrom &&
+    return only.transfer && total >= kSegmentedFrom && total > only.stream->Position() &&
+           total - only.stream->Position() >= kWorthSplitting &&
            GetTickCount64() - rangesSince_ >= kJudgeAfterMs && meter_.BytesPerSecond() < kOneConnectionEnough;
 }
 
