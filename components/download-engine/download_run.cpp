@@ -14,9 +14,10 @@ namespace {
 constexpr int kMaxRestarts = 2;
 // A file of at least kSegmentedFrom is fetched in segments when one
 // connection brings less than kOneConnectionEnough after the first
-// kJudgeAfterMs, and enough is left for the other connections. More connections help where each one is held back (by the
-// server or a long way); where one is fast, more only cost processor time
-// (measured on 127.0.0.1: four connections 30% slower than one).
+// kJudgeAfterMs, and enough is left for the other connections. More
+// connections help where each one is held back (by the server or a long
+// way); where one is fast, more only cost processor time (measured on
+// 127.0.0.1: four connections 30% slower than one).
 constexpr uint64_t kSegmentedFrom = 64ull << 20;
 constexpr uint64_t kWorthSplitting = 16ull << 20;
 constexpr uint32_t kOneConnectionEnough = 32u << 20;
@@ -50,10 +51,11 @@ RunEnd DownloadRun::Execute() {
         if (Running() == 0 && std::none_of(segments_.begin(), segments_.end(), [](const auto& s) {
                 return !s->Complete() && s->retryAt > 0;
             }))
-            return Failed(kDownTransportBase + static_cast<int32_t>(CURLE_OUT_OF_MEMORY), "no connection can be made");
+            return Failed(kDownTransportBase + static_cast<int32_t>(CURLE_OUT_OF_MEMORY),
+                          "the transfer library cannot start a request");
         for (auto [transfer, code] : loop_.Serve(kWaitMs))
             if (!Handle(*transfer, code, end)) return end;
-        Tick(false);
+        Tick();
         if (WantSegments() && !SwitchToSegments())
             return Failed(kDownLocalFileError, "the file cannot be written");
     }
@@ -155,9 +157,6 @@ bool DownloadRun::SplitForAnotherConnection() {
     return Launch(half);
 }
 
-// The first answer showed a large file whose server hands out parts. The
-// list of missing parts is written before the file takes its full length,
-// so a partial file of that length never stands without it.
 bool DownloadRun::WantSegments() const {
     if (segmented_ || rangesSince_ == 0 || speedLimit_ != 0 || segments_.size() != 1) return false;
     const Segment& only = *segments_.front();
@@ -167,6 +166,8 @@ bool DownloadRun::WantSegments() const {
            GetTickCount64() - rangesSince_ >= kJudgeAfterMs && meter_.BytesPerSecond() < kOneConnectionEnough;
 }
 
+// The list of missing parts is written before the file takes its full
+// length, so a partial file of that length never stands without it.
 bool DownloadRun::SwitchToSegments() {
     Segment& first = *segments_.front();
     first.end = progress_.total;
@@ -237,13 +238,13 @@ bool DownloadRun::Handle(HttpTransfer& transfer, int curlCode, RunEnd& end) {
         end = Failed(kDownLocalFileError, "the file cannot be written");
         return false;
     case TransferEnd::kRefused:
+        // One server behind the address may hand out no parts while the
+        // others do, which keep checking each answer.
+        if (DropConnection()) return true;
         return RestartFromZero(end);
     case TransferEnd::kHttpError:
-        if (segmented_ && Running() > 0) {
-            // The server takes fewer connections: the others go on.
-            wantedConnections_ = std::max(1, wantedConnections_ - 1);
-            return true;
-        }
+        // The server may take fewer connections.
+        if (DropConnection()) return true;
         end = Failed(r.httpStatus, "HTTP " + std::to_string(r.httpStatus));
         return false;
     case TransferEnd::kTransportError:
@@ -260,12 +261,18 @@ bool DownloadRun::HandleBroken(Segment& segment, const TransferResult& r, RunEnd
         segment.retryAt = GetTickCount64() + kReconnectPauseMs;
         return true;
     }
-    if (segmented_ && Running() > 0) {
-        wantedConnections_ = std::max(1, wantedConnections_ - 1);
-        return true;
-    }
+    if (DropConnection()) return true;
     end = Failed(kDownTransportBase + r.transportCode, r.errorText);
     return false;
+}
+
+// In a segmented download a failed connection is not reopened while
+// others run; its segment waits for the next free one. False when it was
+// the last one.
+bool DownloadRun::DropConnection() {
+    if (!segmented_ || Running() == 0) return false;
+    wantedConnections_ = std::max(1, wantedConnections_ - 1);
+    return true;
 }
 
 // The server answered with other bytes than those asked for: the partial
@@ -278,7 +285,8 @@ bool DownloadRun::RestartFromZero(RunEnd& end) {
     rangesSince_ = 0;
     wantedConnections_ = 1;
     if (++restarts_ > kMaxRestarts || !file_.Truncate()) {
-        end = Failed(kDownTransportBase + static_cast<int32_t>(CURLE_RANGE_ERROR), "the server does not continue a partial file");
+        end = Failed(kDownTransportBase + static_cast<int32_t>(CURLE_RANGE_ERROR),
+                     "the server does not continue a partial file");
         return false;
     }
     AddSegment(0, 0);
@@ -306,9 +314,9 @@ int DownloadRun::Running() const {
         std::count_if(segments_.begin(), segments_.end(), [](const auto& s) { return s->transfer != nullptr; }));
 }
 
-void DownloadRun::Tick(bool force) {
+void DownloadRun::Tick() {
     uint64_t now = GetTickCount64();
-    if (!force && now - lastTick_ < kTickMs) return;
+    if (now - lastTick_ < kTickMs) return;
     lastTick_ = now;
     int receiving = static_cast<int>(std::count_if(segments_.begin(), segments_.end(), [](const auto& s) {
         return s->transfer && s->transfer->Receiving();

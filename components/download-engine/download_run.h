@@ -86,11 +86,12 @@ private:
     bool SwitchToSegments();
     bool Handle(HttpTransfer& transfer, int curlCode, RunEnd& end);
     bool HandleBroken(Segment& segment, const TransferResult& r, RunEnd& end);
+    bool DropConnection();
     bool RestartFromZero(RunEnd& end);
     void EndAllTransfers();
     bool AllComplete() const;
     int Running() const;
-    void Tick(bool force);
+    void Tick();
     bool SaveRanges();
     RunEnd Stopped();
     RunEnd Failed(int32_t code, const std::string& text);
