@@ -1,16 +1,14 @@
 #include "download_task.h"
 
 #include "core/catalog_text.h"
-#include "speed_meter.h"
-
-#include <curl/curl.h>
 
 namespace down {
 
 namespace {
 
 constexpr wchar_t kPartialSuffix[] = L".vdpart";
-constexpr int kMaxRestarts = 2;
+// Beside the partial file of a segmented download: the parts still missing.
+constexpr wchar_t kRangesSuffix[] = L".vdranges";
 
 std::wstring TextOf(const wchar_t* field, size_t capacity) {
     size_t n = 0;
@@ -60,6 +58,7 @@ DownloadTask::DownloadTask(const DownTaskParams& p)
     while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
     finalPath_ = folder + L"\\" + fileName_;
     partialPath_ = finalPath_ + kPartialSuffix;
+    rangesPath_ = partialPath_ + kRangesSuffix;
 }
 
 DownloadTask::~DownloadTask() { Stop(); }
@@ -76,22 +75,27 @@ int DownloadTask::Start(const EngineSettings& engine) {
         worker_.join();
     }
     if (status == kDownFinished) return 0;
-    TransferSettings settings;
-    settings.url = UrlForCurl(url_);
-    settings.connectTimeout = connectTimeout_;
-    settings.userAgent = engine.userAgent;
-    settings.trustFile = engine.trustFile;
+    RunSetup setup;
+    setup.partialPath = partialPath_;
+    setup.finalPath = finalPath_;
+    setup.rangesPath = rangesPath_;
+    setup.transfer.url = UrlForCurl(url_);
+    setup.transfer.connectTimeout = connectTimeout_;
+    setup.transfer.userAgent = engine.userAgent;
+    setup.transfer.trustFile = engine.trustFile;
+    setup.reconnects = reconnects_;
+    setup.resumeAllowed = resumeAllowed_;
     {
         std::lock_guard<std::mutex> guard(stateLock_);
         errorText_.clear();
     }
     stop_ = false;
     code_ = kDownOk;
-    speed_ = 0;
+    progress_.speed = 0;
     elapsedMs_ = 0;
     startTick_ = GetTickCount64();
     status_ = kDownWaiting;
-    worker_ = std::thread(&DownloadTask::Run, this, std::move(settings));
+    worker_ = std::thread(&DownloadTask::Run, this, std::move(setup));
     return 1;
 }
 
@@ -99,17 +103,15 @@ void DownloadTask::Stop() {
     std::lock_guard<std::mutex> control(controlLock_);
     if (!worker_.joinable()) return;
     stop_ = true;
-    {
-        std::lock_guard<std::mutex> guard(stateLock_);
-        if (current_) current_->Wake();
-    }
     worker_.join();
     stop_ = false;
 }
 
 void DownloadTask::DiscardPartialFile() {
     std::lock_guard<std::mutex> control(controlLock_);
-    if (!keepPartialOnDelete_ && !worker_.joinable()) DeleteFileW(partialPath_.c_str());
+    if (keepPartialOnDelete_ || worker_.joinable()) return;
+    DeleteFileW(partialPath_.c_str());
+    DeleteFileW(rangesPath_.c_str());
 }
 
 void DownloadTask::SetSpeedLimit(uint32_t bytesPerSecond) { speedLimit_ = bytesPerSecond; }
@@ -125,8 +127,8 @@ void DownloadTask::Query(DownTaskInfo& info) const {
     info.code = code_;
     CopyText(fileName_, info.savedName, std::size(info.savedName));
     CopyText(fileName_ + kPartialSuffix, info.partialName, std::size(info.partialName));
-    uint64_t total = counters_.total;
-    uint64_t done = counters_.done;
+    uint64_t total = progress_.total;
+    uint64_t done = progress_.done;
     info.totalBytes = total;
     info.doneBytes = done;
     float fraction = total ? static_cast<float>(static_cast<double>(done) / static_cast<double>(total)) : 0.0f;
@@ -135,113 +137,30 @@ void DownloadTask::Query(DownTaskInfo& info) const {
     bool active = status == kDownRunning || status == kDownWaiting;
     uint64_t elapsed = active ? GetTickCount64() - startTick_ : elapsedMs_.load();
     info.elapsedSeconds = static_cast<uint32_t>(elapsed / 1000);
-    info.connections = status == kDownRunning ? 1 : 0;
+    info.connections = status == kDownRunning ? progress_.connections.load() : 0;
     info.sources = 1;
-    info.httpStatus = counters_.httpStatus;
-    info.reconnectsUsed = reconnectsUsed_;
-    info.speed = active ? speed_.load() : 0;
+    info.httpStatus = progress_.httpStatus;
+    info.reconnectsUsed = progress_.reconnectsUsed;
+    info.speed = active ? progress_.speed.load() : 0;
 }
 
-void DownloadTask::Run(TransferSettings settings) {
-    PartialFile file;
-    bool resume = resumeAllowed_ && FileSizeOf(partialPath_) > 0;
-    if (!file.Open(partialPath_, resume)) {
-        Fail(kDownLocalFileError, "the partial file cannot be opened");
-        return;
-    }
-    counters_.done = file.Size();
-    if (!resume) counters_.total = 0;
-    reconnectsUsed_ = 0;
-    bool ended = TransferLoop(file, settings);
+void DownloadTask::Run(RunSetup setup) {
+    DownloadRun run(setup, progress_, status_, stop_, speedLimit_);
+    RunEnd end = run.Execute();
     elapsedMs_ = GetTickCount64() - startTick_;
-    if (!ended) {
-        file.Close();
-        speed_ = 0;
+    progress_.speed = 0;
+    switch (end.kind) {
+    case RunEnd::kFinished:
+        code_ = kDownOk;
+        status_ = kDownFinished;
+        break;
+    case RunEnd::kFailed:
+        Fail(end.code, end.text);
+        break;
+    case RunEnd::kStopped:
         status_ = kDownStopped;
+        break;
     }
-}
-
-// Runs requests until the task ended (true) or was stopped (false).
-bool DownloadTask::TransferLoop(PartialFile& file, TransferSettings& settings) {
-    SpeedMeter meter;
-    int restarts = 0;
-    auto tick = [this, &meter] {
-        if (counters_.receiving) status_ = kDownRunning;
-        meter.Sample(GetTickCount64(), counters_.done);
-        speed_ = meter.BytesPerSecond();
-    };
-    for (;;) {
-        settings.offset = file.Size();
-        settings.speedLimit = speedLimit_;
-        HttpTransfer transfer(file, counters_);
-        {
-            std::lock_guard<std::mutex> guard(stateLock_);
-            current_ = &transfer;
-        }
-        TransferResult r = transfer.Run(settings, stop_, tick);
-        {
-            std::lock_guard<std::mutex> guard(stateLock_);
-            current_ = nullptr;
-        }
-        switch (r.end) {
-        case TransferEnd::kStopped:
-            return false;
-        case TransferEnd::kFinished:
-            return Complete(file);
-        case TransferEnd::kLocalError:
-            file.Close();
-            Fail(kDownLocalFileError, "the file cannot be written");
-            return true;
-        case TransferEnd::kHttpError:
-            file.Close();
-            Fail(r.httpStatus, "HTTP " + std::to_string(r.httpStatus));
-            return true;
-        case TransferEnd::kRestartFromZero:
-            if (++restarts > kMaxRestarts || !file.Truncate()) {
-                file.Close();
-                Fail(kDownTransportBase + static_cast<int32_t>(CURLE_RANGE_ERROR), "the server does not continue a partial file");
-                return true;
-            }
-            counters_.done = 0;
-            meter.Reset();
-            continue;
-        case TransferEnd::kTransportError:
-            if (r.gotBody && reconnectsUsed_ < static_cast<int32_t>(reconnects_)) {
-                ++reconnectsUsed_;
-                if (!PauseBeforeReconnect()) return false;
-                continue;
-            }
-            file.Close();
-            Fail(kDownTransportBase + r.transportCode, r.errorText);
-            return true;
-        }
-    }
-}
-
-// One second between a broken connection and the next request; the speed
-// reads 0 meanwhile. False when a stop request came.
-bool DownloadTask::PauseBeforeReconnect() {
-    for (int i = 0; i < 10; ++i) {
-        if (stop_) return false;
-        Sleep(100);
-        speed_ = 0;
-    }
-    return !stop_;
-}
-
-bool DownloadTask::Complete(PartialFile& file) {
-    uint64_t size = file.Size();
-    if (!file.Close() ||
-        !MoveFileExW(partialPath_.c_str(), finalPath_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
-        Fail(kDownLocalFileError, "the finished file cannot be renamed");
-        return true;
-    }
-    counters_.done = size;
-    counters_.total = size;
-    speed_ = 0;
-    code_ = kDownOk;
-    status_ = kDownFinished;
-    return true;
 }
 
 void DownloadTask::Fail(int32_t code, const std::string& text) {
@@ -249,7 +168,7 @@ void DownloadTask::Fail(int32_t code, const std::string& text) {
         std::lock_guard<std::mutex> guard(stateLock_);
         errorText_ = text;
     }
-    speed_ = 0;
+    progress_.speed = 0;
     code_ = code;
     status_ = kDownFailed;
 }

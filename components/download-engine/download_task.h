@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "http_transfer.h"
+#include "download_run.h"
 #include "online/download_records.h"
 
 namespace down {
@@ -43,17 +43,14 @@ public:
     int32_t Status() const { return status_; }
 
 private:
-    void Run(TransferSettings settings);
-    bool TransferLoop(PartialFile& file, TransferSettings& settings);
-    void Tick();
-    bool PauseBeforeReconnect();
+    void Run(RunSetup setup);
     void Fail(int32_t code, const std::string& text);
-    bool Complete(PartialFile& file);
 
     std::wstring url_;
     std::wstring fileName_;
     std::wstring finalPath_;
     std::wstring partialPath_;
+    std::wstring rangesPath_;
     uint32_t connectTimeout_;
     uint32_t reconnects_;
     bool keepPartialOnDelete_;
@@ -62,17 +59,14 @@ private:
     std::mutex controlLock_;  // serialises Start, Stop and discarding
     mutable std::mutex stateLock_;
     std::thread worker_;
-    HttpTransfer* current_ = nullptr;
     std::string errorText_;
     std::atomic<bool> stop_{false};
     std::atomic<uint32_t> speedLimit_;
     std::atomic<int32_t> status_{kDownStopped};
     std::atomic<int32_t> code_{kDownOk};
-    std::atomic<uint32_t> speed_{0};
     std::atomic<uint64_t> startTick_{0};
     std::atomic<uint64_t> elapsedMs_{0};
-    std::atomic<int32_t> reconnectsUsed_{0};
-    TransferCounters counters_;
+    TaskProgress progress_;
 };
 
 }  // namespace down

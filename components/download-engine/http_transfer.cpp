@@ -11,7 +11,10 @@ namespace down {
 
 namespace {
 
-constexpr long kBufferBytes = 512 * 1024;
+// The largest receive buffer the library takes (10 MiB since 7.88): each
+// read then takes whatever the socket holds, and every read costs several
+// system calls besides the copy, under Wine many of them server calls.
+constexpr long kBufferBytes = CURL_MAX_READ_SIZE;
 constexpr long kDefaultConnectSeconds = 30;
 // A connection that delivers nothing for this long is dropped and, when it
 // had delivered data before, reopened by the task.
@@ -28,7 +31,7 @@ bool StartsWithNoCase(const char* data, size_t length, const char* prefix) {
     return true;
 }
 
-// "Content-Range: bytes FIRST-LAST/TOTAL"; TOTAL may be "*".
+// "Content-Range: bytes FIRST-LAST/TOTAL" or "bytes */TOTAL"; TOTAL may be "*".
 void ParseContentRange(const std::string& value, int64_t& first, int64_t& total) {
     first = -1;
     total = -1;
@@ -38,15 +41,14 @@ void ParseContentRange(const std::string& value, int64_t& first, int64_t& total)
     while (*p == ' ') ++p;
     char* end = nullptr;
     long long a = std::strtoll(p, &end, 10);
-    if (end == p || *end != '-') return;
-    first = a;
-    const char* slash = std::strchr(end, '/');
+    if (end != p && *end == '-') first = a;
+    const char* slash = std::strchr(p, '/');
     if (!slash || slash[1] == '*') return;
     long long t = std::strtoll(slash + 1, &end, 10);
     if (end != slash + 1) total = t;
 }
 
-void SetOptions(CURL* easy, const TransferSettings& s) {
+void SetOptions(CURL* easy, const TransferSettings& s, uint64_t from, uint64_t to) {
     curl_easy_setopt(easy, CURLOPT_URL, s.url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -63,13 +65,37 @@ void SetOptions(CURL* easy, const TransferSettings& s) {
     RequireVerifiedTls(easy, s.trustFile);
     if (s.speedLimit)
         curl_easy_setopt(easy, CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(s.speedLimit));
-    if (s.offset > 0) {
-        std::string range = std::to_string(s.offset) + "-";
-        curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str());  // copied by curl
-    }
+    // Always a range, also from the start: a partial answer (206) shows that
+    // the server can hand out parts of the file.
+    std::string range = std::to_string(from) + "-";
+    if (to > from) range += std::to_string(to - 1);
+    curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str());  // copied by curl
 }
 
 }  // namespace
+
+static_assert(CURL_ERROR_SIZE <= 256, "error text buffer too small");
+
+HttpTransfer::~HttpTransfer() {
+    if (easy_) curl_easy_cleanup(easy_);
+}
+
+bool HttpTransfer::Prepare(const TransferSettings& settings, uint64_t from, uint64_t to) {
+    CURL* easy = curl_easy_init();
+    if (!easy) return false;
+    easy_ = easy;
+    from_ = from;
+    position_ = from;
+    limit_ = to;
+    SetOptions(easy, settings, from, to);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText_);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpTransfer::OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpTransfer::OnWrite);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
+    return true;
+}
 
 size_t HttpTransfer::OnHeader(char* data, size_t size, size_t count, void* self) {
     return static_cast<HttpTransfer*>(self)->Header(data, size * count);
@@ -92,123 +118,108 @@ size_t HttpTransfer::Header(const char* data, size_t length) {
     return length;
 }
 
+// A range from the start of an empty file cannot be satisfied; the answer
+// says so with the length 0.
+bool HttpTransfer::IsEmptyFileAnswer() const { return lastStatus_ == 416 && from_ == 0 && rangeTotal_ == 0; }
+
 // Decides, at the first bytes of a response body, what the body is.
 bool HttpTransfer::CheckResponse() {
     responseChecked_ = true;
     long code = 0;
     curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
-    counters_.httpStatus = static_cast<int32_t>(code);
+    lastStatus_ = static_cast<int>(code);
+    httpStatus_ = lastStatus_;
     if (code >= 300 && code < 400) {
         discardBody_ = true;
         return true;
     }
-    if (code >= 400 || code < 200) {
-        httpError_ = static_cast<int>(code);
+    ResponseFacts facts;
+    if (IsEmptyFileAnswer()) {
+        facts.status = 200;
+        facts.length = 0;
+    } else if (code >= 400 || code < 200) {
+        httpError_ = lastStatus_;
+        return false;
+    } else {
+        curl_off_t length = -1;
+        curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        facts.status = lastStatus_;
+        facts.rangeStart = rangeStart_;
+        facts.rangeTotal = rangeTotal_;
+        facts.length = length;
+    }
+    if (code == 206 && rangeStart_ != static_cast<int64_t>(from_)) {
+        refused_ = true;
         return false;
     }
-    curl_off_t length = -1;
-    curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    if (code == 206) {
-        if (rangeStart_ != static_cast<int64_t>(offset_)) {
-            rangeMismatch_ = true;
-            return false;
-        }
-        uint64_t total = rangeTotal_ >= 0 ? static_cast<uint64_t>(rangeTotal_)
-                                          : (length >= 0 ? offset_ + static_cast<uint64_t>(length) : 0);
-        counters_.total = total;
-    } else {
-        // The whole file, whatever was asked: start the partial file over.
-        if (file_.Size() > 0 && !file_.Truncate()) {
-            localError_ = true;
-            return false;
-        }
-        offset_ = 0;
-        counters_.total = length >= 0 ? static_cast<uint64_t>(length) : 0;
+    if (code != 206) position_ = 0;  // the whole file, whatever was asked
+    if (!receiver_.Accept(*this, facts)) {
+        refused_ = true;
+        return false;
     }
-    counters_.done = file_.Size();
-    counters_.receiving = true;
+    receiving_ = true;
+    // Only a body of known length arrives in the library's pieces of one
+    // read each; see Write.
+    pauseAfterReads_ = facts.length > 0;
     return true;
 }
 
 size_t HttpTransfer::Write(const char* data, size_t length) {
     if (!responseChecked_ && !CheckResponse()) return 0;
     if (discardBody_ || length == 0) return length;
-    if (!file_.Append(data, length)) {
-        localError_ = true;
-        return 0;
+    size_t take = length;
+    if (limit_ > 0) {
+        uint64_t room = limit_ > position_ ? limit_ - position_ : 0;
+        if (room < take) {
+            take = static_cast<size_t>(room);
+            reachedLimit_ = true;
+        }
     }
-    gotBody_ = true;
-    counters_.done = file_.Size();
-    return length;
+    // The library hands each read over in pieces of CURL_MAX_WRITE_SIZE, so
+    // a shorter piece ends a read. Pausing there ends the library's read
+    // loop (see ConnectionLoop); the piece comes again on resuming.
+    if (pauseAfterReads_ && !resuming_ && !reachedLimit_ && length < CURL_MAX_WRITE_SIZE) {
+        paused_ = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
+    if (take > 0) {
+        if (!receiver_.Receive(*this, data, take)) {
+            localError_ = true;
+            return 0;
+        }
+        gotBody_ = true;
+        position_ += take;
+    }
+    return take;  // short of length when the limit was reached: the request ends
 }
 
-void HttpTransfer::Wake() {
-    std::lock_guard<std::mutex> guard(multiLock_);
-    if (multi_) curl_multi_wakeup(multi_);
+void HttpTransfer::ResumeIfPaused() {
+    if (!paused_) return;
+    paused_ = false;
+    resuming_ = true;
+    curl_easy_pause(easy_, CURLPAUSE_CONT);
+    resuming_ = false;
 }
 
-TransferResult HttpTransfer::Run(const TransferSettings& settings, const std::atomic<bool>& stop,
-                                 const std::function<void()>& onTick) {
-    offset_ = settings.offset;
-    CURL* easy = curl_easy_init();
-    CURLM* multi = curl_multi_init();
-    if (!easy || !multi) {
-        if (easy) curl_easy_cleanup(easy);
-        if (multi) curl_multi_cleanup(multi);
-        TransferResult failed;
-        failed.transportCode = CURLE_OUT_OF_MEMORY;
-        return failed;
-    }
-    easy_ = easy;
-    char errorText[CURL_ERROR_SIZE] = {};
-    SetOptions(easy, settings);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpTransfer::OnHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpTransfer::OnWrite);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-    curl_multi_add_handle(multi, easy);
-    {
-        std::lock_guard<std::mutex> guard(multiLock_);
-        multi_ = multi;
-    }
-    int running = 1;
-    while (running && !stop) {
-        if (curl_multi_perform(multi, &running) != CURLM_OK) break;
-        onTick();
-        if (running && !stop) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
-    }
-    int code = stop ? CURLE_ABORTED_BY_CALLBACK : CURLE_RECV_ERROR;
-    int queued = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
-        if (msg->msg == CURLMSG_DONE) code = msg->data.result;
-    }
+TransferResult HttpTransfer::Finish(int curlCode) {
     // A body-less answer (an error page without text, an empty file).
-    if (!responseChecked_ && code == CURLE_OK) CheckResponse();
-    {
-        std::lock_guard<std::mutex> guard(multiLock_);
-        multi_ = nullptr;
-    }
-    curl_multi_remove_handle(multi, easy);
-    curl_easy_cleanup(easy);
-    curl_multi_cleanup(multi);
-    easy_ = nullptr;
-    counters_.receiving = false;
-    return Outcome(code, stop, errorText);
-}
-
-TransferResult HttpTransfer::Outcome(int curlCode, const std::atomic<bool>& stop, const char* errorText) {
+    if (!responseChecked_ && curlCode == CURLE_OK) CheckResponse();
+    bool accepted = receiving_;
+    receiving_ = false;
     TransferResult r;
     r.gotBody = gotBody_;
     r.transportCode = curlCode;
-    r.httpStatus = counters_.httpStatus;
-    r.errorText = errorText[0] ? errorText : curl_easy_strerror(static_cast<CURLcode>(curlCode));
-    if (stop) {
-        r.end = TransferEnd::kStopped;
-    } else if (localError_) {
+    r.httpStatus = lastStatus_;
+    r.errorText = errorText_[0] ? errorText_ : curl_easy_strerror(static_cast<CURLcode>(curlCode));
+    if (localError_) {
         r.end = TransferEnd::kLocalError;
-    } else if (rangeMismatch_ || (httpError_ == 416 && offset_ > 0)) {
-        r.end = TransferEnd::kRestartFromZero;
+    } else if (reachedLimit_ || (curlCode == CURLE_OK && limit_ > 0 && position_ >= limit_)) {
+        r.end = TransferEnd::kFinished;
+    } else if (curlCode == CURLE_OK && limit_ > 0 && accepted) {
+        r.end = TransferEnd::kTransportError;  // the body ended before the part asked for
+        r.transportCode = CURLE_PARTIAL_FILE;
+    } else if (refused_ || (httpError_ == 416 && from_ > 0)) {
+        r.end = TransferEnd::kRefused;
     } else if (httpError_) {
         r.end = TransferEnd::kHttpError;
         r.httpStatus = httpError_;

@@ -1,36 +1,46 @@
-// One HTTP(S) request of a task: from the given offset of the partial file
-// to the end of the file, a failure, or a stop request.
+// One HTTP(S) request for a run of the file: from an offset to the end of
+// the file or to a given offset. What the body is for is decided by its
+// receiver; a ConnectionLoop drives the request.
 #pragma once
 #include <atomic>
 #include <cstdint>
-#include <functional>
-#include <mutex>
 #include <string>
-
-#include "partial_file.h"
-
-typedef void CURLM;
 
 namespace down {
 
 struct TransferSettings {
     std::string url;          // UTF-8
-    uint64_t offset = 0;      // bytes already in the partial file
     uint32_t speedLimit = 0;  // bytes per second, 0 = unlimited
     uint32_t connectTimeout = 0;
     std::string userAgent;
     std::string trustFile;    // extra trusted certificates (PEM, UTF-8 path)
 };
 
-// Shared with the task: what a query reports while the request runs.
-struct TransferCounters {
-    std::atomic<uint64_t> total{0};
-    std::atomic<uint64_t> done{0};
-    std::atomic<int32_t> httpStatus{0};
-    std::atomic<bool> receiving{false};  // a good response is being read
+// What a good response says about its body.
+struct ResponseFacts {
+    int status = 0;           // 200 or 206
+    int64_t rangeStart = -1;  // first byte named by Content-Range
+    int64_t rangeTotal = -1;  // file length named by Content-Range, -1 when absent or "*"
+    int64_t length = -1;      // Content-Length of this body, -1 when absent
 };
 
-enum class TransferEnd { kFinished, kStopped, kHttpError, kTransportError, kLocalError, kRestartFromZero };
+class HttpTransfer;
+
+class BodyReceiver {
+public:
+    // Before the first byte of a good response; false refuses the body.
+    virtual bool Accept(HttpTransfer& transfer, const ResponseFacts& facts) = 0;
+    // The body in order; false when it cannot be written.
+    virtual bool Receive(HttpTransfer& transfer, const char* data, size_t count) = 0;
+
+protected:
+    ~BodyReceiver() = default;
+};
+
+// kRefused: the server answered with other bytes than those asked for (a
+// wrong range, a range beyond the file, the whole file where a part was
+// asked) or the receiver refused the body.
+enum class TransferEnd { kFinished, kHttpError, kTransportError, kLocalError, kRefused };
 
 struct TransferResult {
     TransferEnd end = TransferEnd::kTransportError;
@@ -42,13 +52,26 @@ struct TransferResult {
 
 class HttpTransfer {
 public:
-    HttpTransfer(PartialFile& file, TransferCounters& counters) : file_(file), counters_(counters) {}
+    HttpTransfer(BodyReceiver& receiver, std::atomic<int32_t>& httpStatus)
+        : receiver_(receiver), httpStatus_(httpStatus) {}
+    ~HttpTransfer();
+    HttpTransfer(const HttpTransfer&) = delete;
+    HttpTransfer& operator=(const HttpTransfer&) = delete;
 
-    // Blocks until the request ends; onTick runs about every 100 ms.
-    TransferResult Run(const TransferSettings& settings, const std::atomic<bool>& stop,
-                       const std::function<void()>& onTick);
-    // Any thread: makes a running Run notice a stop request at once.
-    void Wake();
+    // Asks for the bytes from `from` on, up to `to` (exclusive) when `to` is
+    // not 0. False when the transfer library has no memory left.
+    bool Prepare(const TransferSettings& settings, uint64_t from, uint64_t to);
+    void* Handle() const { return easy_; }
+    // Takes no bytes past `end`: the transfer finishes there.
+    void LimitTo(uint64_t end) { limit_ = end; }
+    uint64_t Limit() const { return limit_; }
+    // Offset of the next byte the body brings.
+    uint64_t Position() const { return position_; }
+    bool Receiving() const { return receiving_; }
+    // Hands over the bytes held when the library was paused after a read.
+    void ResumeIfPaused();
+    // With the library's result once the request ended.
+    TransferResult Finish(int curlCode);
 
 private:
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);
@@ -56,22 +79,29 @@ private:
     size_t Header(const char* data, size_t length);
     size_t Write(const char* data, size_t length);
     bool CheckResponse();
-    TransferResult Outcome(int curlCode, const std::atomic<bool>& stop, const char* errorText);
+    bool IsEmptyFileAnswer() const;
 
-    PartialFile& file_;
-    TransferCounters& counters_;
+    BodyReceiver& receiver_;
+    std::atomic<int32_t>& httpStatus_;
     void* easy_ = nullptr;
-    uint64_t offset_ = 0;
+    char errorText_[256] = {};
+    uint64_t from_ = 0;
+    uint64_t position_ = 0;
+    uint64_t limit_ = 0;
     bool responseChecked_ = false;
     bool discardBody_ = false;
     int64_t rangeStart_ = -1;
     int64_t rangeTotal_ = -1;
+    int lastStatus_ = 0;
     int httpError_ = 0;
-    bool rangeMismatch_ = false;
+    bool refused_ = false;
     bool localError_ = false;
+    bool reachedLimit_ = false;
+    bool receiving_ = false;
     bool gotBody_ = false;
-    std::mutex multiLock_;
-    CURLM* multi_ = nullptr;
+    bool pauseAfterReads_ = false;
+    bool paused_ = false;
+    bool resuming_ = false;
 };
 
 }  // namespace down

@@ -1,8 +1,11 @@
 // The download engine through DownWrapper, against the local servers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "online/down_wrapper.h"
 #include "shell/file_utils.h"
@@ -12,6 +15,31 @@
 namespace {
 
 const TestServers& Servers() { return TestServers::Get(); }
+
+// Large enough for segments, and not a multiple of anything.
+constexpr size_t kSegmentedFileBytes = (64u << 20) + 12345;
+// Slower per connection than the engine accepts before it adds connections.
+const std::wstring kSlowRate = L"rate=12582912";
+
+// The Range headers of the requests for `path`, in order, from the servers'
+// log; "" for a request without one.
+std::vector<std::string> RangesAsked(const std::string& log, const std::string& path) {
+    std::vector<std::string> ranges;
+    const std::string key = "\"path\": \"" + path + "\", \"range\": ";
+    for (size_t at = log.find(key); at != std::string::npos; at = log.find(key, at + 1)) {
+        size_t value = at + key.size();
+        if (log.compare(value, 4, "null") == 0) {
+            ranges.emplace_back();
+        } else {
+            size_t end = log.find('"', value + 1);
+            ranges.push_back(log.substr(value + 1, end - value - 1));
+        }
+    }
+    return ranges;
+}
+
+// First offset of "bytes=FIRST-[LAST]".
+uint64_t RangeStart(const std::string& range) { return std::stoull(range.substr(6)); }
 
 class DownloadEngineTest : public ::testing::Test {
 protected:
@@ -38,18 +66,29 @@ protected:
         EXPECT_TRUE(engine_->QueryTask(task_, info));
         return info;
     }
-    // Polls until the condition holds or ten seconds passed.
+    // Polls every 50 ms until the condition holds or the time passed.
     template <typename Condition>
-    DownTaskInfo WaitFor(Condition done) {
+    DownTaskInfo WaitFor(Condition done, int seconds = 10) {
         DownTaskInfo info = Query();
-        for (int i = 0; i < 200 && !done(info); ++i) {
+        for (int i = 0; i < seconds * 20 && !done(info); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             info = Query();
         }
         return info;
     }
-    DownTaskInfo WaitForEnd() {
-        return WaitFor([](const DownTaskInfo& i) { return i.status == kDownFinished || i.status == kDownFailed; });
+    DownTaskInfo WaitForEnd(int seconds = 10) {
+        return WaitFor([](const DownTaskInfo& i) { return i.status == kDownFinished || i.status == kDownFailed; },
+                       seconds);
+    }
+    // Waits for the end and notes the most connections seen at once.
+    DownTaskInfo WaitForEndCountingConnections(int& most, int seconds = 20) {
+        most = 0;
+        return WaitFor(
+            [&most](const DownTaskInfo& i) {
+                most = std::max(most, static_cast<int>(i.connections));
+                return i.status == kDownFinished || i.status == kDownFailed;
+            },
+            seconds);
     }
 
     std::unique_ptr<DownWrapper> engine_;
@@ -214,6 +253,82 @@ TEST_F(DownloadEngineTest, EveryEntryIsCallableAndTasksAreCounted) {
     EXPECT_EQ(0, engine_->taskCount());
     EXPECT_FALSE(FileExists(folder_ / L"slow.bin.vdpart"));
     task_ = 0;
+}
+
+TEST_F(DownloadEngineTest, SlowConnectionsSplitTheFileIntoSegmentsOfOneFile) {
+    std::string md5 = Servers().MakeFile(L"segments.bin", kSegmentedFileBytes, 8);
+    Start(Servers().Http(L"/throttle/segments.bin?" + kSlowRate), L"segments.bin");
+    int most = 0;
+    DownTaskInfo info = WaitForEndCountingConnections(most);
+    ASSERT_EQ(kDownFinished, info.status);
+    EXPECT_EQ(kSegmentedFileBytes, info.totalBytes);
+    EXPECT_EQ(kSegmentedFileBytes, info.doneBytes);
+    EXPECT_GE(most, 2);
+    EXPECT_EQ(md5, TestServers::Md5Upper(TestServers::ReadAll(folder_ / L"segments.bin")));
+    EXPECT_FALSE(FileExists(folder_ / L"segments.bin.vdpart"));
+    EXPECT_FALSE(FileExists(folder_ / L"segments.bin.vdpart.vdranges"));
+    // The first request asks from the start on; the others for parts further on.
+    std::vector<std::string> ranges = RangesAsked(Servers().Log(), "/throttle/segments.bin");
+    ASSERT_GE(ranges.size(), 4u);
+    EXPECT_EQ("bytes=0-", ranges.front());
+    for (size_t i = 1; i < ranges.size(); ++i) EXPECT_GT(RangeStart(ranges[i]), 0u) << ranges[i];
+}
+
+TEST_F(DownloadEngineTest, StoppedSegmentedDownloadFetchesOnlyTheMissingParts) {
+    std::string md5 = Servers().MakeFile(L"parts.bin", kSegmentedFileBytes, 9);
+    const std::wstring url = Servers().Http(L"/throttle/parts.bin?" + kSlowRate);
+    Start(url, L"parts.bin");
+    DownTaskInfo info = WaitFor(
+        [](const DownTaskInfo& i) { return i.connections >= 2 && i.doneBytes >= (24u << 20); }, 20);
+    ASSERT_GE(info.connections, 2);
+    engine_->StopTask(task_);
+    info = Query();
+    ASSERT_EQ(kDownStopped, info.status);
+    uint64_t kept = info.doneBytes;
+    ASSERT_LT(kept, kSegmentedFileBytes);
+    // The partial file has its full length; the list beside it says what is missing.
+    EXPECT_EQ(kSegmentedFileBytes, GetFileSize64(folder_ / L"parts.bin.vdpart"));
+    EXPECT_TRUE(FileExists(folder_ / L"parts.bin.vdpart.vdranges"));
+    EXPECT_FALSE(FileExists(folder_ / L"parts.bin"));
+    size_t asked = RangesAsked(Servers().Log(), "/throttle/parts.bin").size();
+
+    ASSERT_TRUE(engine_->StartTask(task_));
+    EXPECT_GE(Query().doneBytes, kept);
+    info = WaitForEnd(20);
+    ASSERT_EQ(kDownFinished, info.status);
+    EXPECT_EQ(md5, TestServers::Md5Upper(TestServers::ReadAll(folder_ / L"parts.bin")));
+    EXPECT_FALSE(FileExists(folder_ / L"parts.bin.vdpart.vdranges"));
+    std::vector<std::string> ranges = RangesAsked(Servers().Log(), "/throttle/parts.bin");
+    ASSERT_GT(ranges.size(), asked);
+    for (size_t i = asked; i < ranges.size(); ++i) EXPECT_GT(RangeStart(ranges[i]), 0u) << ranges[i];
+}
+
+TEST_F(DownloadEngineTest, ServerRefusingRangesIsReadOverOneConnection) {
+    std::string md5 = Servers().MakeFile(L"whole-only.bin", kSegmentedFileBytes, 10);
+    Start(Servers().Http(L"/norange/whole-only.bin?rate=25165824"), L"whole-only.bin");
+    int most = 0;
+    DownTaskInfo info = WaitForEndCountingConnections(most);
+    ASSERT_EQ(kDownFinished, info.status);
+    EXPECT_EQ(1, most);
+    EXPECT_EQ(md5, TestServers::Md5Upper(TestServers::ReadAll(folder_ / L"whole-only.bin")));
+    EXPECT_EQ(1u, RangesAsked(Servers().Log(), "/norange/whole-only.bin").size());
+}
+
+TEST_F(DownloadEngineTest, SegmentedPartialFileStartsOverWhenTheServerNoLongerGivesParts) {
+    std::string md5 = Servers().MakeFile(L"changed.bin", kSegmentedFileBytes, 11);
+    params_.keepPartialOnDelete = 1;  // a new task for the same file takes the partial file up
+    Start(Servers().Http(L"/throttle/changed.bin?" + kSlowRate), L"changed.bin");
+    WaitFor([](const DownTaskInfo& i) { return i.connections >= 2 && i.doneBytes >= (20u << 20); }, 20);
+    engine_->StopTask(task_);
+    ASSERT_TRUE(FileExists(folder_ / L"changed.bin.vdpart.vdranges"));
+    engine_->DeleteTask(task_);
+
+    Start(Servers().Http(L"/norange/changed.bin"), L"changed.bin");
+    DownTaskInfo info = WaitForEnd(20);
+    ASSERT_EQ(kDownFinished, info.status);
+    EXPECT_EQ(kSegmentedFileBytes, info.doneBytes);
+    EXPECT_EQ(md5, TestServers::Md5Upper(TestServers::ReadAll(folder_ / L"changed.bin")));
+    EXPECT_FALSE(FileExists(folder_ / L"changed.bin.vdpart.vdranges"));
 }
 
 TEST(DownWrapper, MissingLibraryLeavesNoEngine) {

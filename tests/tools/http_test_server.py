@@ -5,7 +5,8 @@ offers a few misbehaving paths:
 
   /NAME                      the file, ranges honoured
   /throttle/NAME?rate=B      the file at about B bytes per second
-  /norange/NAME              the whole file whatever range was asked
+  /norange/NAME[?rate=B]     the whole file whatever range was asked, at about B
+                             bytes per second when given
   /drop/NAME?after=B         B bytes from the asked offset, then the connection closes
   /stall/NAME?after=B&hold=S B bytes, then nothing for S seconds
   /silent?hold=S             the connection is accepted, nothing is answered
@@ -151,7 +152,9 @@ class Handler(BaseHTTPRequestHandler):
         if head or count == 0:
             return
         with open(full, "rb") as f:
-            if mode == "plain" or mode == "norange":
+            if mode == "norange" and "rate" in query:
+                self.send_throttled(f, start, count, int(query["rate"]))
+            elif mode == "plain" or mode == "norange":
                 self.connection.sendfile(f, start, count)
             elif mode == "throttle":
                 self.send_throttled(f, start, count, int(query.get("rate", "65536")))
