@@ -66,9 +66,13 @@ void ConnectionLoop::Act(curl_socket_t socket, int events) {
 }
 
 // A transfer pauses the library after each read; resuming hands the held
-// bytes over and has the library read again at once.
+// bytes over and has the library read again at once. A transfer that could
+// not take them ends here, as the library would not end it by itself.
 void ConnectionLoop::ResumePaused() {
-    for (HttpTransfer* transfer : transfers_) transfer->ResumeIfPaused();
+    for (HttpTransfer* transfer : transfers_)
+        if (!transfer->ResumeIfPaused() &&
+            std::find(failedResumes_.begin(), failedResumes_.end(), transfer) == failedResumes_.end())
+            failedResumes_.push_back(transfer);
 }
 
 // Sockets that only wait for data are watched through network events;
@@ -151,6 +155,11 @@ std::vector<std::pair<HttpTransfer*, int>> ConnectionLoop::Serve(uint32_t waitMs
 }
 
 void ConnectionLoop::CollectEnded(std::vector<std::pair<HttpTransfer*, int>>& ended) {
+    for (HttpTransfer* transfer : failedResumes_) {
+        Remove(*transfer);
+        ended.emplace_back(transfer, transfer->ResumeError());
+    }
+    failedResumes_.clear();
     int queued = 0;
     while (CURLMsg* msg = curl_multi_info_read(multi_, &queued)) {
         if (msg->msg != CURLMSG_DONE) continue;

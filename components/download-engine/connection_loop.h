@@ -59,6 +59,7 @@ private:
     std::vector<Watch> watched_;
     uint64_t deadline_ = UINT64_MAX;  // of the library's timer, in GetTickCount64 time
     std::vector<std::pair<curl_socket_t, int>> ready_;
+    std::vector<HttpTransfer*> failedResumes_;
 };
 
 }  // namespace down

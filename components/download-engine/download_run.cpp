@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "missing_ranges.h"
 #include "online/download_records.h"
 
 namespace down {
@@ -23,8 +22,12 @@ constexpr uint64_t kWorthSplitting = 16ull << 20;
 constexpr uint32_t kOneConnectionEnough = 32u << 20;
 constexpr uint64_t kJudgeAfterMs = 1000;
 constexpr int kSegmentConnections = 4;
-// A running segment is halved for a free connection only while both halves
-// stay at least this long.
+// Connections take the missing parts front to back in pieces of this size,
+// so all of them write close to the end of what is already written: on
+// NTFS a write past that end first fills the gap with zeros. At the end a
+// running piece is halved for a free connection while both halves stay at
+// least kSmallestPiece long.
+constexpr uint64_t kPieceBytes = 16ull << 20;
 constexpr uint64_t kSmallestPiece = 4ull << 20;
 constexpr uint32_t kWaitMs = 50;
 constexpr uint64_t kTickMs = 50;
@@ -73,10 +76,8 @@ bool DownloadRun::Open() {
         segmented_ = true;
         wantedConnections_ = kSegmentConnections;
         done_ = saved.total;
-        for (const ByteRange& r : saved.ranges) {
-            AddSegment(r.from, r.to);
-            done_ -= r.to - r.from;
-        }
+        for (const ByteRange& r : saved.ranges) done_ -= r.to - r.from;
+        pending_ = saved.ranges;
         progress_.total = saved.total;
     } else {
         DeleteFileW(setup_.rangesPath.c_str());
@@ -120,8 +121,8 @@ bool DownloadRun::Launch(Segment& segment) {
     return true;
 }
 
-// Gives free connections to segments without one, then to halves of the
-// largest running segments.
+// Gives free connections to segments without one, then to the next piece
+// of the missing parts, then to halves of the largest running segments.
 void DownloadRun::Schedule() {
     uint64_t now = GetTickCount64();
     int running = Running();
@@ -129,7 +130,18 @@ void DownloadRun::Schedule() {
         if (running >= wantedConnections_) return;
         if (!s->transfer && !s->Complete() && s->retryAt <= now && Launch(*s)) ++running;
     }
-    while (segmented_ && running < wantedConnections_ && SplitForAnotherConnection()) ++running;
+    while (segmented_ && running < wantedConnections_ && (LaunchNextPiece() || SplitForAnotherConnection()))
+        ++running;
+}
+
+bool DownloadRun::LaunchNextPiece() {
+    if (pending_.empty()) return false;
+    ByteRange& next = pending_.front();
+    uint64_t end = next.to - next.from > kPieceBytes ? next.from + kPieceBytes : next.to;
+    Segment& piece = AddSegment(next.from, end);
+    next.from = end;
+    if (next.from == next.to) pending_.erase(pending_.begin());
+    return Launch(piece);
 }
 
 DownloadRun::Segment* DownloadRun::LargestRunning() {
@@ -147,6 +159,7 @@ DownloadRun::Segment* DownloadRun::LargestRunning() {
 }
 
 bool DownloadRun::SplitForAnotherConnection() {
+    if (!pending_.empty()) return false;
     Segment* victim = LargestRunning();
     if (!victim) return false;
     uint64_t position = victim->stream->Position();
@@ -170,8 +183,10 @@ bool DownloadRun::WantSegments() const {
 // length, so a partial file of that length never stands without it.
 bool DownloadRun::SwitchToSegments() {
     Segment& first = *segments_.front();
-    first.end = progress_.total;
+    uint64_t total = progress_.total;
+    first.end = std::min(total, first.stream->Position() + kPieceBytes);
     if (first.transfer) first.transfer->LimitTo(first.end);
+    if (first.end < total) pending_.push_back(ByteRange{first.end, total});
     segmented_ = true;
     if (!SaveRanges() || !file_.Reserve(progress_.total)) return false;
     wantedConnections_ = kSegmentConnections;
@@ -280,6 +295,7 @@ bool DownloadRun::DropConnection() {
 bool DownloadRun::RestartFromZero(RunEnd& end) {
     EndAllTransfers();
     segments_.clear();
+    pending_.clear();
     DeleteFileW(setup_.rangesPath.c_str());
     segmented_ = false;
     rangesSince_ = 0;
@@ -306,7 +322,7 @@ void DownloadRun::EndAllTransfers() {
 }
 
 bool DownloadRun::AllComplete() const {
-    return std::all_of(segments_.begin(), segments_.end(), [](const auto& s) { return s->Complete(); });
+    return pending_.empty() && std::all_of(segments_.begin(), segments_.end(), [](const auto& s) { return s->Complete(); });
 }
 
 int DownloadRun::Running() const {
@@ -339,6 +355,7 @@ bool DownloadRun::SaveRanges() {
         uint64_t written = s->stream->Written();
         if (written < s->end) missing.ranges.push_back(ByteRange{written, s->end});
     }
+    missing.ranges.insert(missing.ranges.end(), pending_.begin(), pending_.end());
     std::sort(missing.ranges.begin(), missing.ranges.end(),
               [](const ByteRange& a, const ByteRange& b) { return a.from < b.from; });
     return SaveMissingRanges(setup_.rangesPath, missing);

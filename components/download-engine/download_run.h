@@ -19,6 +19,7 @@
 
 #include "connection_loop.h"
 #include "http_transfer.h"
+#include "missing_ranges.h"
 #include "partial_file.h"
 #include "speed_meter.h"
 
@@ -80,6 +81,7 @@ private:
     Segment* SegmentOf(const HttpTransfer& transfer);
     bool Launch(Segment& segment);
     void Schedule();
+    bool LaunchNextPiece();
     Segment* LargestRunning();
     bool SplitForAnotherConnection();
     bool WantSegments() const;
@@ -106,6 +108,7 @@ private:
     PartialFile file_;
     ConnectionLoop loop_;
     std::vector<std::unique_ptr<Segment>> segments_;
+    std::vector<ByteRange> pending_;  // missing parts no segment covers yet, in order
     bool segmented_ = false;
     uint64_t rangesSince_ = 0;  // when a partial answer of known length came, 0 = none
     int wantedConnections_ = 1;

@@ -193,12 +193,13 @@ size_t HttpTransfer::Write(const char* data, size_t length) {
     return take;  // short of length when the limit was reached: the request ends
 }
 
-void HttpTransfer::ResumeIfPaused() {
-    if (!paused_) return;
+bool HttpTransfer::ResumeIfPaused() {
+    if (!paused_) return true;
     paused_ = false;
     resuming_ = true;
-    curl_easy_pause(easy_, CURLPAUSE_CONT);
+    resumeError_ = curl_easy_pause(easy_, CURLPAUSE_CONT);
     resuming_ = false;
+    return resumeError_ == CURLE_OK;
 }
 
 TransferResult HttpTransfer::Finish(int curlCode) {

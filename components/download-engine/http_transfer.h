@@ -68,8 +68,10 @@ public:
     // Offset of the next byte the body brings.
     uint64_t Position() const { return position_; }
     bool Receiving() const { return receiving_; }
-    // Hands over the bytes held when the library was paused after a read.
-    void ResumeIfPaused();
+    // Hands over the bytes held when the library was paused after a read;
+    // false when they could not be taken (the request must end then).
+    bool ResumeIfPaused();
+    int ResumeError() const { return resumeError_; }
     // With the library's result once the request ended.
     TransferResult Finish(int curlCode);
 
@@ -102,6 +104,7 @@ private:
     bool pauseAfterReads_ = false;
     bool paused_ = false;
     bool resuming_ = false;
+    int resumeError_ = 0;
 };
 
 }  // namespace down

@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <sstream>
 
 namespace down {
 
@@ -53,12 +52,18 @@ bool Consistent(const MissingRanges& missing) {
 bool LoadMissingRanges(const std::wstring& path, MissingRanges& missing) {
     std::string text;
     if (!ReadSmallFile(path, text)) return false;
-    std::istringstream in(text);
-    std::string line;
-    if (!std::getline(in, line) || line != kHeader) return false;
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    if (lines.empty() || lines.front() != kHeader) return false;
     MissingRanges read;
     bool ended = false;
-    while (!ended && std::getline(in, line)) {
+    for (size_t i = 1; i < lines.size() && !ended; ++i) {
+        const std::string& line = lines[i];
         unsigned long long a = 0, b = 0;
         char tail = 0;
         if (std::sscanf(line.c_str(), "total %llu %c", &a, &tail) == 1)

@@ -303,6 +303,17 @@ TEST_F(DownloadEngineTest, StoppedSegmentedDownloadFetchesOnlyTheMissingParts) {
     for (size_t i = asked; i < ranges.size(); ++i) EXPECT_GT(RangeStart(ranges[i]), 0u) << ranges[i];
 }
 
+TEST_F(DownloadEngineTest, DeletingASegmentedTaskRemovesItsPartialFiles) {
+    Servers().MakeFile(L"dropped.bin", kSegmentedFileBytes, 12);
+    Start(Servers().Http(L"/throttle/dropped.bin?" + kSlowRate), L"dropped.bin");
+    DownTaskInfo info = WaitFor([](const DownTaskInfo& i) { return i.connections >= 2; }, 20);
+    ASSERT_GE(info.connections, 2);
+    engine_->DeleteTask(task_);
+    task_ = 0;
+    EXPECT_FALSE(FileExists(folder_ / L"dropped.bin.vdpart"));
+    EXPECT_FALSE(FileExists(folder_ / L"dropped.bin.vdpart.vdranges"));
+}
+
 TEST_F(DownloadEngineTest, ServerRefusingRangesIsReadOverOneConnection) {
     std::string md5 = Servers().MakeFile(L"whole-only.bin", kSegmentedFileBytes, 10);
     Start(Servers().Http(L"/norange/whole-only.bin?rate=25165824"), L"whole-only.bin");
