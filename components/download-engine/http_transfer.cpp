@@ -94,6 +94,28 @@ bool HttpTransfer::Prepare(const TransferSettings& settings, uint64_t from, uint
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpTransfer::OnWrite);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &HttpTransfer::OnRequest);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
+    return true;
+}
+
+int HttpTransfer::OnRequest(void* self, char*, char*, int, int) {
+    return static_cast<HttpTransfer*>(self)->BeforeRequest() ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
+}
+
+// Called before each request is sent, the first and every redirected one.
+// Once an answer came over TLS, no request of this transfer goes out in
+// plain text: a redirect from https to http is refused.
+bool HttpTransfer::BeforeRequest() {
+    const char* url = nullptr;
+    curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &url);
+    size_t length = url ? std::strlen(url) : 0;
+    if (StartsWithNoCase(url, length, "https:")) {
+        overTls_ = true;
+    } else if (overTls_) {
+        insecureRedirect_ = true;
+        return false;
+    }
     return true;
 }
 
@@ -212,7 +234,11 @@ TransferResult HttpTransfer::Finish(int curlCode) {
     r.transportCode = curlCode;
     r.httpStatus = lastStatus_;
     r.errorText = errorText_[0] ? errorText_ : curl_easy_strerror(static_cast<CURLcode>(curlCode));
-    if (localError_) {
+    if (insecureRedirect_) {
+        r.end = TransferEnd::kTransportError;
+        r.transportCode = CURLE_UNSUPPORTED_PROTOCOL;
+        r.errorText = "a secure address redirected to a plain http address";
+    } else if (localError_) {
         r.end = TransferEnd::kLocalError;
     } else if (reachedLimit_ || (curlCode == CURLE_OK && limit_ > 0 && position_ >= limit_)) {
         r.end = TransferEnd::kFinished;

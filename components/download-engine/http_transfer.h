@@ -78,6 +78,8 @@ public:
 private:
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);
     static size_t OnWrite(char* data, size_t size, size_t count, void* self);
+    static int OnRequest(void* self, char* remoteIp, char* localIp, int remotePort, int localPort);
+    bool BeforeRequest();
     size_t Header(const char* data, size_t length);
     size_t Write(const char* data, size_t length);
     bool CheckResponse();
@@ -97,6 +99,8 @@ private:
     int lastStatus_ = 0;
     int httpError_ = 0;
     bool refused_ = false;
+    bool overTls_ = false;  // a request of this transfer went out over TLS
+    bool insecureRedirect_ = false;  // a redirect led from https to http
     bool localError_ = false;
     bool reachedLimit_ = false;
     bool receiving_ = false;
