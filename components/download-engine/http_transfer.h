@@ -2,6 +2,8 @@
 // the file or to a given offset. What the body is for is decided by its
 // receiver; a ConnectionLoop drives the request.
 #pragma once
+#include <curl/curl.h>
+
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -68,6 +70,10 @@ public:
     // Offset of the next byte the body brings.
     uint64_t Position() const { return position_; }
     bool Receiving() const { return receiving_; }
+    // Bytes that came over TLS and wait in memory for the library to read
+    // them; it does not see them when it asks the socket for more.
+    size_t TlsBuffered() const;
+    curl_socket_t Socket() const;
     // Hands over the bytes held when the library was paused after a read;
     // false when they could not be taken (the request must end then).
     bool ResumeIfPaused();
@@ -99,7 +105,9 @@ private:
     int lastStatus_ = 0;
     int httpError_ = 0;
     bool refused_ = false;
-    bool overTls_ = false;  // a request of this transfer went out over TLS
+    // A request went out over TLS; as none may follow in plain text, the
+    // answer being read came over TLS too.
+    bool overTls_ = false;
     bool insecureRedirect_ = false;  // a redirect led from https to http
     bool localError_ = false;
     bool reachedLimit_ = false;
