@@ -13,7 +13,7 @@
 #include <string>
 
 #include "online/down_wrapper.h"
-#include "shell/file_utils.h"
+#include "base/file_utils.h"
 
 namespace {
 double ProcessorSeconds() {

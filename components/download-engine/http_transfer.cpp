@@ -3,7 +3,7 @@
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 
-#include "online/verified_tls.h"
+#include "verified_tls.h"
 
 #include <cstdlib>
 #include <cstring>
