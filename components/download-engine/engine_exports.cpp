@@ -3,7 +3,7 @@
 // an exception inside ends as the call's failure result (0), never in the
 // program.
 #include "export_guard.h"
-#include "online/download_records.h"
+#include "download_records.h"
 #include "task_registry.h"
 
 #define DOWN_EXPORT extern "C" __declspec(dllexport)

@@ -1,8 +1,8 @@
 #include "resources/archive_callbacks.h"
 
-#include "core/catalog_text.h"
+#include "safe_file_name.h"
 
-#include "shell/text_store.h"
+#include "base/text_store.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ void CreateFoldersAlong(std::wstring path) {
     }
 }
 
-bool IsContainedItemPath(const std::wstring& itemPath) { return core::IsSafeRelativePath(itemPath); }
+bool IsContainedItemPath(const std::wstring& itemPath) { return filenames::IsSafeRelativePath(itemPath); }
 
 HRESULT ArchiveOpenCallBack::QueryInterface(REFIID iid, void** object) {
     ICryptoGetTextPassword* password = this;

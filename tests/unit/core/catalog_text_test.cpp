@@ -2,13 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "core/catalog_text.h"
+#include "safe_file_name.h"
 
 namespace {
 
 TEST(CatalogText, SafeFileNamesStayInTheirFolder) {
     for (const wchar_t* name : {L"win10.iso", L"7pe.wim", L"系统.iso", L"a..b", L"..a", L"iso.con",
                                 L"COM10", L"lpt", L"console", L"nul_x"})
-        EXPECT_TRUE(core::IsSafeLocalFileName(name)) << name;
+        EXPECT_TRUE(filenames::IsSafeLocalFileName(name)) << name;
     const std::wstring tooLong(256, L'a');
     for (const std::wstring& name :
          {std::wstring(), std::wstring(L"."), std::wstring(L".."), std::wstring(L"..."), std::wstring(L" "),
@@ -18,17 +19,17 @@ TEST(CatalogText, SafeFileNamesStayInTheirFolder) {
           std::wstring(L"lpt9.bin"), std::wstring(L"COM\u00B9"), std::wstring(L"CONIN$"), std::wstring(L"conout$.x"),
           std::wstring(L"a*b"), std::wstring(L"a?b"), std::wstring(L"a\"b"), std::wstring(L"a<b"),
           std::wstring(L"a>b"), std::wstring(L"a|b"), std::wstring(L"a\tb"), std::wstring(L"a\nb"), tooLong})
-        EXPECT_FALSE(core::IsSafeLocalFileName(name)) << std::string(name.begin(), name.end());
-    EXPECT_TRUE(core::IsSafeLocalFileName(std::wstring(255, L'a')));
+        EXPECT_FALSE(filenames::IsSafeLocalFileName(name)) << std::string(name.begin(), name.end());
+    EXPECT_TRUE(filenames::IsSafeLocalFileName(std::wstring(255, L'a')));
 }
 
 TEST(CatalogText, SafeRelativePathsStayInTheirFolder) {
     for (const wchar_t* path : {L"a.txt", L"sub\\deeper\\noise.txt", L"sub/deeper/x", L"a..b\\..c", L"[Content]"})
-        EXPECT_TRUE(core::IsSafeRelativePath(path)) << path;
+        EXPECT_TRUE(filenames::IsSafeRelativePath(path)) << path;
     for (const wchar_t* path : {L"", L"..", L"a\\..", L"..\\x", L"a/../../b", L"a\\.. \\x", L"a\\...\\x",
                                 L"a\\. \\x", L"\\x", L"/etc/x", L"a\\", L"a\\\\b", L"D:x", L"a\\b:stream",
                                 L"a\\CON", L"nul.txt\\x", L"a\\lpt1.dll", L"a\\b*", L"a\\b\tc"})
-        EXPECT_FALSE(core::IsSafeRelativePath(path)) << path;
+        EXPECT_FALSE(filenames::IsSafeRelativePath(path)) << path;
 }
 
 TEST(CatalogText, CategoryValuesNeedAllFourLettersAndAShownFlag) {
