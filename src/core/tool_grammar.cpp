@@ -389,7 +389,6 @@ std::wstring BuildCommand(const ImageCommand& c) {
     std::vector<std::wstring> a = {L"/out=" + c.output, L"/from=" + c.folder, L"/label=" + c.label};
     if (c.sizeMB != 0) a.push_back(L"/size=" + std::to_wstring(c.sizeMB));
     if (!c.codeFile.empty()) a.push_back(L"/code=" + c.codeFile);
-    if (!c.loaderFolder.empty()) a.push_back(L"/loader=" + c.loaderFolder);
     return JoinArguments(a);
 }
 
@@ -400,7 +399,6 @@ bool ParseCommand(const std::vector<std::wstring>& arguments, ImageCommand& c, s
         return args.Fail(L"expected /out, /from and /label");
     if (args.Number(L"size", 0x7FFFFFFF, c.sizeMB) && c.sizeMB == 0) return args.Fail(L"bad /size");
     args.Text(L"code", c.codeFile);
-    args.Text(L"loader", c.loaderFolder);
     return args.Done(0);
 }
 

@@ -17,7 +17,7 @@
 //     /disk=D /write [/opt=TEXT] [/name=NAME] FILE
 //     /apply FILE X:  |  /check FILE X:  |  /refresh
 //   stick restore tool:   /disk=D [/label=NAME]
-//   image builder:        /out=FILE /from=FOLDER /label=NAME [/size=MB] [/code=FILE] [/loader=FOLDER]
+//   image builder:        /out=FILE /from=FOLDER /label=NAME [/size=MB] [/code=MBR-CODE-FILE]
 #pragma once
 #include <cstdint>
 #include <string>
@@ -98,8 +98,7 @@ struct ImageCommand {
     std::wstring folder;
     std::wstring label;
     uint32_t sizeMB = 0;  // 0: what the files need
-    std::wstring codeFile;
-    std::wstring loaderFolder;
+    std::wstring codeFile;  // MBR boot code
     bool operator==(const ImageCommand&) const = default;
 };
 

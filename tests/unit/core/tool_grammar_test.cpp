@@ -170,8 +170,7 @@ TEST(ToolGrammar, HiddenAreaRestoreAndImageBuilder) {
     ExpectRoundTrip(image, L"/out=D:\\out\\stick.img \"/from=C:\\Temp\\stage dir\" /label=VEVORE");
     image.sizeMB = 512;
     image.codeFile = L"mbr.bin";
-    image.loaderFolder = L"loader";
-    ExpectRoundTrip(image, L"/out=D:\\out\\stick.img \"/from=C:\\Temp\\stage dir\" /label=VEVORE /size=512 /code=mbr.bin /loader=loader");
+    ExpectRoundTrip(image, L"/out=D:\\out\\stick.img \"/from=C:\\Temp\\stage dir\" /label=VEVORE /size=512 /code=mbr.bin");
     ExpectRefused<ImageCommand>({L"/out=x /from=y", L"/out=x /label=z", L"/out=x /from=y /label=z /size=0", L"/out=x /from=y /label=z w"});
 }
 
