@@ -83,15 +83,15 @@ void LongEntriesOf(uint8_t* at, const std::wstring& name, uint8_t checksum) {
 }  // namespace
 
 std::vector<uint8_t> MarkerBootCode() {
-    // Loaded at 0x7C00; this code starts at 0x7C5A.
-    std::vector<uint8_t> code = {
+    // Loaded at 0x7C00; this code starts at 0x7C5A, its message at 0x7C7D.
+    static const uint8_t kCode[] = {
         0xFA,              // cli
         0x31, 0xC0,        // xor ax, ax
         0x8E, 0xD8,        // mov ds, ax
         0x8E, 0xD0,        // mov ss, ax
         0xBC, 0x00, 0x7C,  // mov sp, 0x7C00
         0xFB,              // sti
-        0xBE, 0x7D, 0x7C,  // mov si, message (0x7C7D)
+        0xBE, 0x7D, 0x7C,  // mov si, message
         0xAC,              // next: lodsb
         0x08, 0xC0,        // or al, al
         0x74, 0x0D,        // jz done
@@ -103,10 +103,9 @@ std::vector<uint8_t> MarkerBootCode() {
         0xEB, 0xEE,        // jmp next
         0xF4,              // done: hlt
         0xEB, 0xFD,        // jmp done
+        'V', 'E', 'V', 'O', 'R', 'E', ' ', 'B', 'O', 'O', 'T', '\r', '\n', 0,
     };
-    const char message[] = "VEVORE BOOT\r\n";
-    code.insert(code.end(), message, message + sizeof(message));  // with its terminating zero
-    return code;
+    return std::vector<uint8_t>(kCode, kCode + sizeof(kCode));
 }
 
 bool IsShortName(const std::wstring& name) {
@@ -133,12 +132,20 @@ std::string ShortName(const std::wstring& name, const std::vector<std::string>& 
     size_t dot = name.find_last_of(L'.');
     bool hasExt = dot != std::wstring::npos && dot > 0;
     std::string base = convert(hasExt ? name.substr(0, dot) : name, 8), ext = hasExt ? convert(name.substr(dot + 1), 3) : "";
-    auto padded = [](std::string b, const std::string& e) { return b.append(8 - b.size(), ' ') + e + std::string(3 - e.size(), ' '); };
+    auto padded = [](const std::string& b, const std::string& e) {
+        std::string out(11, ' ');
+        std::copy(b.begin(), b.begin() + static_cast<long>(std::min<size_t>(b.size(), 8)), out.begin());
+        std::copy(e.begin(), e.begin() + static_cast<long>(std::min<size_t>(e.size(), 3)), out.begin() + 8);
+        return out;
+    };
     if (IsShortName(name)) return padded(base, ext);
-    if (base.empty()) base = "_";
+    if (base.empty()) base.push_back('_');
     for (int n = 1;; ++n) {
-        std::string tail = "~" + std::to_string(n);
-        std::string candidate = padded(base.substr(0, 8 - tail.size()) + tail, ext);
+        std::string tail = std::to_string(n);
+        tail.insert(tail.begin(), '~');
+        std::string stem = base.substr(0, std::min(base.size(), 8 - tail.size()));
+        stem += tail;
+        std::string candidate = padded(stem, ext);
         if (std::find(taken.begin(), taken.end(), candidate) == taken.end()) return candidate;
     }
 }
