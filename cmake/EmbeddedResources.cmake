@@ -20,7 +20,7 @@ add_custom_command(OUTPUT ${ENCIPHER_RESOURCE}
 
 # The product carries the real builds of our disk tools, VevoreSim the
 # simulated builds under the same names (VEVORE_REAL_TOOL_FILES and
-# VEVORE_SIM_TOOL_FILES, components/tools).
+# VEVORE_SIM_TOOL_FILES, src/tools).
 get_property(_tool_files GLOBAL PROPERTY VEVORE_TOOL_FILES)
 get_property(_real_tools GLOBAL PROPERTY VEVORE_REAL_TOOL_FILES)
 get_property(_sim_tools GLOBAL PROPERTY VEVORE_SIM_TOOL_FILES)

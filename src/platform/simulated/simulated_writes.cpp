@@ -5,7 +5,7 @@
 #include "core/md5.h"
 #include "platform/simulated/simulated_records.h"
 #include "platform/simulated/simulated_storage.h"
-#include "shell/file_utils.h"
+#include "base/file_utils.h"
 
 #include <cstring>
 #include <cwctype>

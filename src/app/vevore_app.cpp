@@ -1,0 +1,190 @@
+#include "app/vevore_app.h"
+
+#include "resources/resource_loader.h"
+#include "resources/skin_loader.h"
+
+#include <commctrl.h>
+
+#include <cstdlib>
+#include <cwchar>
+#include <vector>
+
+#include "controls/my_message_box.h"
+#include "disk/disk_scanner.h"
+#include "online/down_wrapper.h"
+#include "framework/gdiplus_session.h"
+#include "framework/window.h"
+#include "base/file_utils.h"
+#include "base/ini_file.h"
+#include "base/process_runner.h"
+#include "app/reboot_windows.h"
+#include "base/text_cipher.h"
+#include "base/text_store.h"
+#include "app/work_folder.h"
+
+CVevoreApp theApp;
+
+UINT InstanceMessage() {
+    static const UINT message = RegisterWindowMessageW(GetText(lit::kInstanceName));
+    return message;
+}
+
+namespace {
+
+std::wstring QueryFolder(UINT (WINAPI* query)(LPWSTR, UINT)) {
+    wchar_t buffer[MAX_PATH] = {};
+    UINT length = query(buffer, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::wstring(buffer, length) : std::wstring();
+}
+
+int QueryWow64() {
+    using IsWow64Fn = BOOL(WINAPI*)(HANDLE, PBOOL);
+    HMODULE kernel = GetModuleHandleA(GetTextA(lita::kKernelLibrary));
+    auto query = kernel ? reinterpret_cast<IsWow64Fn>(
+                              reinterpret_cast<void*>(GetProcAddress(kernel, GetTextA(lita::kWow64Query))))
+                        : nullptr;
+    BOOL wow64 = FALSE;
+    if (query && query(GetCurrentProcess(), &wow64)) return wow64 ? 1 : 0;
+    return 0;
+}
+
+struct InstanceSearch {
+    UINT message;
+    bool found;
+};
+
+BOOL CALLBACK AskWindow(HWND hwnd, LPARAM context) {
+    auto* search = reinterpret_cast<InstanceSearch*>(context);
+    DWORD_PTR answer = 0;
+    LRESULT sent = SendMessageTimeoutW(hwnd, search->message, 0, 0, SMTO_BLOCK | SMTO_ABORTIFHUNG, 10000,
+                                       &answer);
+    if (sent && answer == search->message) {
+        search->found = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+CVevoreApp::CVevoreApp() {
+    m_isWow64 = QueryWow64();
+    wchar_t module[MAX_PATH] = {};
+    DWORD length = GetModuleFileNameW(nullptr, module, MAX_PATH);
+    m_modulePath.assign(module, length < MAX_PATH ? length : 0);
+    m_moduleName = FileNamePart(m_modulePath);
+    m_moduleDir = m_modulePath.substr(0, m_modulePath.size() - m_moduleName.size());
+    while (!m_moduleDir.empty() && (m_moduleDir.back() == L'\\' || m_moduleDir.back() == L'/'))
+        m_moduleDir.pop_back();
+    m_systemDir = QueryFolder(GetSystemDirectoryW);
+    m_windowsDir = QueryFolder(GetWindowsDirectoryW);
+    if (m_windowsDir != GetText(lit::kWindowsDirNone)) m_systemDrive = m_windowsDir.substr(0, 2);
+
+    m_workDir = GetText(lit::kWorkDirInitial);
+    m_imageDir = GetText(lit::kImageDirInitial);
+    m_windowTitle = GetText(lit::kWindowTitle);
+    m_taskKey = GetText(lit::kTaskKey);
+    m_cipherKey = GetText(lit::kSettingsKey);
+    m_taskIniName = GetText(lit::kTaskIniName);
+    m_hiddenIniName = GetText(lit::kHiddenIniName);
+    m_resourceKey = GetText(lit::kResourceKey);
+    m_skinKey = GetText(lit::kSkinKey);
+    m_currentVersion = GetText(lit::kVersionText);
+    // The process runner shows consoles while the diagnostic switch is on.
+    SetConsoleSwitch(&m_showConsoles);
+    // The skin lookups and the message box read the application's own.
+    SetSkinArchive(&m_skinArchive);
+    SetMessageBoxColors(m_boxColors);
+    m_diskScanner = new DiskScanner();
+    // Temporary letters are announced only in the diagnostic mode.
+    m_diskScanner->SetMountNotice([](const std::wstring& text) {
+        if (theApp.m_showConsoles) ShowMessageBox(text.c_str(), MB_ICONINFORMATION, 0, 0);
+    });
+}
+
+CVevoreApp::~CVevoreApp() {
+    delete m_diskScanner;
+    m_diskScanner = nullptr;
+    if (m_rebootOnExit) RebootWindows();
+    FreeTextStore();
+}
+
+bool CVevoreApp::InitInstance() {
+    if (AnotherInstanceAnswered()) return false;
+    m_gdiplusToken = fw::StartGdiplus();
+    PrepareWorkFolder();
+    // Fire and forget: a tool not yet unpacked fails in the step that runs it.
+    m_extractThread = StartToolExtraction(m_workDir, m_resourceKey);
+    LoadSkin();
+    INITCOMMONCONTROLSEX controls = {8, 0xFF};
+    InitCommonControlsEx(&controls);
+    if (m_runMainWindow) m_runMainWindow();
+    fw::SetMainWindow(nullptr);
+    if (m_instanceMutex) CloseHandle(m_instanceMutex);
+    m_instanceMutex = nullptr;
+    return false;
+}
+
+bool CVevoreApp::AnotherInstanceAnswered() {
+    m_instanceMutex = CreateMutexW(nullptr, TRUE, GetText(lit::kInstanceName));
+    if (!m_instanceMutex || GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    CloseHandle(m_instanceMutex);
+    m_instanceMutex = nullptr;
+    InstanceSearch search = {InstanceMessage(), false};
+    EnumWindows(AskWindow, reinterpret_cast<LPARAM>(&search));
+    // Nobody answered (still starting, or hung): run anyway.
+    return search.found;
+}
+
+void CVevoreApp::PrepareWorkFolder() {
+    wchar_t temp[MAX_PATH + 1] = {};
+    DWORD length = GetTempPathW(MAX_PATH, temp);
+    bool usable = length >= 1 && length <= MAX_PATH;
+    m_workDir = CreateWorkFolder(usable ? std::wstring(temp, length) : std::wstring(), usable, m_moduleDir);
+}
+
+void CVevoreApp::LoadSkin() { LoadSkinArchiveResource(m_skinArchive, m_skinKey); }
+
+int CVevoreApp::ExitInstance() {
+    fw::StopGdiplus(m_gdiplusToken);
+    m_gdiplusToken = 0;
+    if (m_downloadEngine) {
+        m_downloadEngine->Uninitialize();
+        m_downloadEngine.reset();
+    }
+    if (!m_workDir.empty()) DeleteFolderTree(m_workDir.c_str());
+    return 0;
+}
+
+bool CVevoreApp::EnsureDownloadEngine() { return ::EnsureDownloadEngine(m_downloadEngine, m_workDir); }
+
+std::wstring CVevoreApp::HiddenSettingsPath() const {
+    return m_imageDir + GetText(lit::kPathSeparator) + m_hiddenIniName;
+}
+
+void CVevoreApp::WriteHiddenValue(const wchar_t* key, const std::wstring& plain) {
+    CIni ini(HiddenSettingsPath());
+    ini.SetSection(GetText(lit::kHiddenSection));
+    WritePrivateProfileStringW(ini.m_section.c_str(), key, EncryptToHex(plain, m_cipherKey).c_str(),
+                               ini.m_path.c_str());
+}
+
+void CVevoreApp::WriteHiddenSettings() {
+    WriteHiddenValue(GetText(lit::kHiddenKeyTitle), GetText(lit::kHiddenBootEntryTitle));
+    WriteHiddenValue(GetText(lit::kHiddenKeyTask), m_taskKey);
+    WriteHiddenValue(GetText(lit::kHiddenKeyProduct), GetText(lit::kHiddenProduct));
+    WriteHiddenValue(GetText(lit::kHiddenKeyVendor), GetText(lit::kHiddenVendor));
+    WriteHiddenValue(GetText(lit::kHiddenKeyChannel), GetText(lit::kHiddenChannel));
+    SetFileAttributesW(HiddenSettingsPath().c_str(), FILE_ATTRIBUTE_HIDDEN);
+}
+
+void CVevoreApp::WriteSelectedImageKey() {
+    // The pages fill m_imageChoice from this list: anything else is a bug.
+    if (m_imageChoice < 0 || static_cast<size_t>(m_imageChoice) >= m_prebootList.size()) std::abort();
+    WriteHiddenValue(GetText(lit::kHiddenKeyImage), m_prebootList[m_imageChoice].fileName);
+}
+
+void CVevoreApp::InstallProgramCopy() {
+    std::wstring target = m_imageDir + GetText(lit::kProgramCopyFolder) + m_moduleName;
+    CopyFileTo(m_modulePath, target, false);
+}

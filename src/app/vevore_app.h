@@ -1,0 +1,105 @@
+// CVevoreApp: the application object and the program's one global state
+// record. Every window and worker reads and writes its fields directly.
+//
+// Start-up (InitInstance) makes sure only one instance runs, starts GDI+,
+// creates the work folder, starts the thread that unpacks the tool archive
+// into it, loads the skin archive, and runs the main window modally through
+// the runner the start-up code installed; ExitInstance and the destructor
+// clean up and, when asked, restart Windows.
+#pragma once
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "online/online_catalog.h"
+#include "resources/resource_zip.h"
+
+class DiskScanner;  // the disk model, owned (made by the disk model's code)
+class DownWrapper;  // the download engine library, owned
+
+// The catalogue lists and records and the settings of the catalogue's global
+// section come with the two bases; the catalogue reader fills them in place.
+class CVevoreApp : public OnlineCatalog, public CatalogSettings {
+public:
+    CVevoreApp();
+    virtual ~CVevoreApp();
+    CVevoreApp(const CVevoreApp&) = delete;
+    CVevoreApp& operator=(const CVevoreApp&) = delete;
+
+    // The start-up code installs how the main window is run (modally, on
+    // this thread); InitInstance calls it once everything is ready.
+    using MainWindowRunner = void (*)();
+    void SetMainWindowRunner(MainWindowRunner runner) { m_runMainWindow = runner; }
+
+    // Always false: the process ends when the main window closes.
+    virtual bool InitInstance();
+    virtual int ExitInstance();
+
+    // True when the download engine is loaded and initialised.
+    bool EnsureDownloadEngine();
+    // Writes the hidden settings file into the image folder.
+    void WriteHiddenSettings();
+    // Records the file name of the chosen pre-boot image (record
+    // m_imageChoice of the pre-boot list) in the hidden settings.
+    void WriteSelectedImageKey();
+    // Copies the program into the image folder.
+    void InstallProgramCopy();
+
+    // The fields, in declaration order of the state record.
+    ULONG_PTR m_gdiplusToken = 0;
+    std::wstring m_modulePath;
+    std::wstring m_moduleDir;
+    std::wstring m_moduleName;
+    int m_isWow64 = 0;
+    DiskScanner* m_diskScanner = nullptr;
+    std::wstring m_systemDir;
+    std::wstring m_windowsDir;
+    std::wstring m_systemDrive;
+    int m_systemPartitionIndex = -1;
+    int m_imageChoice = 2;
+    int m_usbImageChoice = 2;
+    std::wstring m_workDir;
+    std::wstring m_imageDir;
+    std::wstring m_windowTitle;
+    COLORREF m_boxColors[8] = {0xFFFFFF, 0xEFA916, 0x000000, 0xFFFFFF,
+                               0xFFFFFF, 0xEFA916, 0xFFFFFF, 0xD77800};
+    std::wstring m_taskKey;
+    std::wstring m_cipherKey;
+    std::wstring m_taskIniName;
+    std::wstring m_hiddenIniName;
+    int m_optionFlags[6] = {1, 1, 1, 1, 1, 1};
+    std::wstring m_resourceKey;
+    std::wstring m_skinKey;
+    std::wstring m_currentVersion;
+    int m_listSelection = -1;
+    CResourceZip m_skinArchive;
+    std::wstring m_systemOsName;
+    int m_iniBootMenu = 0;
+    int m_systemDiskIsGpt = 0;
+    int m_imageFolderStage = 1;
+    int m_selectionKind = 1;
+    int m_directDownload = 0;
+    std::unique_ptr<DownWrapper> m_downloadEngine;
+    int m_watchDevices = 0;
+    volatile unsigned char m_showConsoles = 0;
+    int m_rebootOnExit = 0;
+    HANDLE m_extractThread = nullptr;
+    HANDLE m_instanceMutex = nullptr;
+
+private:
+    MainWindowRunner m_runMainWindow = nullptr;
+
+    // True when another instance answered and was brought to the front.
+    bool AnotherInstanceAnswered();
+    void PrepareWorkFolder();
+    void LoadSkin();
+    // Path and section of the hidden settings file.
+    std::wstring HiddenSettingsPath() const;
+    void WriteHiddenValue(const wchar_t* key, const std::wstring& plain);
+};
+
+extern CVevoreApp theApp;
+
+// The registered window message by which a second start finds the first.
+UINT InstanceMessage();

@@ -1,0 +1,80 @@
+#include "base/digest_helper.h"
+
+#include "core/md5.h"
+#include "base/text_cipher.h"
+#include "base/text_store.h"
+
+#include <cstdio>
+#include <cwctype>
+#include <vector>
+
+bool DigestHelper::DigestText(uint8_t out[16]) {
+    std::string bytes = ToAnsi(text);
+    core::Md5 md5;
+    md5.Update(bytes.data(), bytes.size());
+    md5.Final(out);
+    return true;
+}
+
+int DigestHelper::DigestFile(uint8_t out[16]) {
+    fileSize = 0;
+    bytesDone = 0;
+    working = true;
+    FILE* file = _wfopen(filePath.c_str(), GetText(lit::kReadBinaryMode));
+    if (!file) {
+        working = false;
+        return -1;
+    }
+    _fseeki64(file, 0, SEEK_END);
+    const uint64_t size = static_cast<uint64_t>(_ftelli64(file));
+    _fseeki64(file, 0, SEEK_SET);
+    fileSize = size;
+    // The size measured here is all we digest, even if the file grows.
+    std::vector<uint8_t> block(8192);
+    core::Md5 md5;
+    uint64_t done = 0;
+    while (done < size) {
+        size_t want = static_cast<size_t>(size - done < block.size() ? size - done : block.size());
+        size_t got = fread(block.data(), 1, want, file);
+        md5.Update(block.data(), got);
+        done += got;
+        bytesDone = done;
+        if (got < want) break;
+    }
+    fclose(file);
+    md5.Final(out);
+    std::copy(out, out + 16, digest);
+    working = false;
+    return size ? 1 : 0;
+}
+
+std::wstring DigestHelper::Format(const uint8_t raw[16]) const {
+    static const wchar_t digits[] = L"0123456789abcdef";
+    const bool pairs = outputFormat == kLowerPairs || outputFormat == kUpperPairs;
+    std::wstring hex;
+    for (int i = 0; i < 16; ++i) {
+        hex += digits[raw[i] >> 4];
+        hex += digits[raw[i] & 15];
+        if (pairs) hex += GetText(lit::kDigestPairSeparator);
+    }
+    if (outputFormat == kUpperHex || outputFormat == kUpperPairs)
+        for (auto& c : hex) c = static_cast<wchar_t>(std::towupper(c));
+    return hex;
+}
+
+std::wstring DigestHelper::Compute() {
+    resultWork = GetText(lit::kNone);
+    if (algorithm == kMd5) {
+        uint8_t raw[16];
+        if (mode == kTextMode) {
+            DigestText(raw);
+            resultWork = Format(raw);
+        } else if (!filePath.empty()) {
+            int state = DigestFile(raw);
+            if (state < 0) resultWork.clear();
+            else if (state > 0) resultWork = Format(raw);
+        }
+    }
+    result = resultWork;
+    return result;
+}
