@@ -29,6 +29,8 @@ add_subdirectory(components)
 include(cmake/Layers.cmake)
 include(cmake/GuiAssets.cmake)
 include(cmake/Programs.cmake)
+# Our disk tools: built on the program's own layers, so they live with it.
+add_subdirectory(src/tools)
 # After the components (they list the tool archive's files), before the tests
 # (they read the resource paths).
 include(cmake/EmbeddedResources.cmake)

@@ -7,7 +7,8 @@
 
 namespace platform {
 
-class Storage;  // storage.h
+class Storage;        // storage.h
+class StorageWriter;  // storage_writer.h
 class Wmi;      // wmi.h
 
 class System {
@@ -25,6 +26,7 @@ struct Platform {
     Storage* storage = nullptr;
     Wmi* wmi = nullptr;
     System* system = nullptr;
+    StorageWriter* writer = nullptr;  // the storage's write side
 };
 
 // The installed platform; the program calls Install once before any window.

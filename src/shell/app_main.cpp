@@ -17,6 +17,7 @@
 #include "platform/simulated/simulated_system.h"
 #else
 #include "platform/win32/win32_storage.h"
+#include "platform/win32/win32_storage_writer.h"
 #include "platform/win32/win32_system.h"
 #endif
 
@@ -48,7 +49,7 @@ public:
 // opened as a copy, so a run never changes the description or its volumes.
 platform::SimulatedStorage* g_demoMachine = nullptr;
 
-platform::Storage* OpenDemoMachine() {
+platform::SimulatedStorage* OpenDemoMachine() {
     auto* storage = g_demoMachine = new platform::SimulatedStorage();
     wchar_t temp[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, temp);
@@ -70,14 +71,17 @@ void InstallPlatform() {
     // wWinMain, may still ask it for the restart.
 #ifdef VEVORE_SIMULATED
     static platform::System* system = new JournalSystem();
-    static platform::Storage* storage = OpenDemoMachine();
+    static platform::SimulatedStorage* storage = OpenDemoMachine();
+    static platform::StorageWriter* writer = storage;
 #else
     static platform::System* system = new platform::Win32System();
     static platform::Storage* storage = new platform::Win32Storage();
+    static platform::StorageWriter* writer = new platform::Win32StorageWriter();
 #endif
     platform::Platform current = platform::Current();
     current.system = system;
     current.storage = storage;
+    current.writer = writer;
     platform::Install(current);
 }
 

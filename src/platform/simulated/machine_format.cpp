@@ -46,6 +46,23 @@ void WriteDisk(Writer& out, const MachineDisk& disk) {
     if (disk.style == PARTITION_STYLE_MBR) out.Hex(L"signature", disk.signature, 8);
     if (disk.style == PARTITION_STYLE_GPT) out.Value(L"diskid", GuidText(disk.diskId));
     out.Failures(disk.failures, kDiskFailureNames, std::size(kDiskFailureNames));
+    if (!disk.bootCode.empty()) out.Value(L"bootcode", disk.bootCode);
+    if (!disk.sectorsFile.empty()) out.Value(L"sectors", disk.sectorsFile);
+}
+
+void WriteArea(Writer& out, const MachineArea& area) {
+    if (!area.present) return;
+    out.Section(L"area");
+    out.Number(L"offset", area.offset);
+    out.Number(L"size", area.size);
+    out.Number(L"unit", area.unit);
+    for (const MachineAreaFile& file : area.files) {
+        out.Section(L"areafile");
+        out.Value(L"name", Quote(file.name));
+        out.Number(L"sector", file.firstSector);
+        out.Number(L"count", file.sectorCount);
+        out.Value(L"md5", file.md5);
+    }
 }
 
 void WritePartition(Writer& out, const MachineDisk& disk, const MachinePartition& part) {
@@ -76,13 +93,15 @@ void WritePartition(Writer& out, const MachineDisk& disk, const MachinePartition
 
 std::string FormatMachine(const Machine& machine) {
     Writer out;
-    if (machine.interfacesFail) {
+    if (machine.interfacesFail || machine.removableFirstOnly) {
         out.Section(L"machine");
-        out.Value(L"interfaces", L"fail");
+        if (machine.interfacesFail) out.Value(L"interfaces", L"fail");
+        if (machine.removableFirstOnly) out.Number(L"removablefirstonly", 1);
     }
     for (const MachineDisk& disk : machine.disks) {
         WriteDisk(out, disk);
         for (const MachinePartition& part : disk.partitions) WritePartition(out, disk, part);
+        WriteArea(out, disk.area);
     }
     for (const MachineDrive& drive : machine.drives) {
         out.Section(L"drive " + drive.letter);

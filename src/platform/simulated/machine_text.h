@@ -12,7 +12,7 @@ struct FlagName {
     const wchar_t* name;
 };
 extern const FlagName kDiskFailureNames[6];
-extern const FlagName kVolumeFailureNames[4];
+extern const FlagName kVolumeFailureNames[5];
 
 std::wstring Trim(const std::wstring& text);
 std::wstring Lower(std::wstring text);
