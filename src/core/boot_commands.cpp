@@ -23,14 +23,14 @@ public:
         Run(t_.deleteObject + r_.optionsId);
         Run(t_.createObject + r_.optionsId + t_.describeOpen + r_.title + t_.optionsDescribeClose);
         Run(t_.setElement + r_.optionsId + t_.sdiDevice + r_.drive);
-        Run(t_.setElement + r_.optionsId + t_.sdiPath + r_.folder + r_.supportName);
+        Run(t_.setElement + r_.optionsId + t_.sdiPath + InFolder(r_.supportName));
         Run(t_.createObject + r_.entryId + t_.describeOpen + r_.title + t_.entryDescribeClose, true);
     }
 
     // The entry's elements after the gate, and its place in the menu.
     void Describe() {
-        const std::wstring image = r_.drive + t_.ramdiskClose + r_.folder + t_.separator + r_.imageName +
-                                   t_.optionsJoin + r_.optionsId;
+        const std::wstring image =
+            r_.drive + t_.ramdiskClose + InFolder(t_.separator + r_.imageName) + t_.optionsJoin + r_.optionsId;
         const std::wstring entry = t_.setElement + r_.entryId;
         Run(entry + t_.device + image);
         Run(entry + (r_.style == BootStyle::kGpt ? t_.loaderPathGpt : t_.loaderPathMbr));
@@ -45,6 +45,13 @@ public:
     BootPlan Take() { return std::move(plan_); }
 
 private:
+    // A name (with its leading separator) in the entry's folder; an image at
+    // the root of its drive gets no doubled separator.
+    std::wstring InFolder(const std::wstring& name) const {
+        if (!r_.folder.empty()) return r_.folder + name;
+        return name.compare(0, t_.separator.size(), t_.separator) == 0 ? name.substr(t_.separator.size()) : name;
+    }
+
     const BootCommandTexts& t_;
     const BootEntryRequest& r_;
     BootPlan plan_;

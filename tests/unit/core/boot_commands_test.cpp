@@ -103,6 +103,15 @@ TEST_F(BootCommands, GptImageEntryIsTheWholeRamdiskRegistration) {
     EXPECT_EQ(6, core::GateIndex(plan));
 }
 
+TEST_F(BootCommands, ImageAtTheRootOfItsDriveHasNoDoubledSeparator) {
+    core::BootEntryRequest request = Request(BootStyle::kMbr, false);
+    request.folder.clear();
+    std::vector<std::wstring> texts = Texts(core::BuildImageEntryPlan(texts_, request, L("kPreStoreDoneSuffix")));
+    const std::wstring s = L"/store \"S:\\Boot\\BCD\"";
+    EXPECT_EQ(s + L" /set " + request.optionsId + L" ramdisksdipath \\boot.sdi", texts[5]);
+    EXPECT_EQ(s + L" /set " + request.entryId + L" device ramdisk=[D:]\\vpe.wim," + request.optionsId, texts[7]);
+}
+
 TEST_F(BootCommands, StylesAndIniMenuDecideLoaderAndStoreCopies) {
     const struct {
         BootStyle style;
