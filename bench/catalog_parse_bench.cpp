@@ -8,8 +8,8 @@
 #include <string>
 
 #include "online/catalog_reader.h"
-#include "shell/file_utils.h"
-#include "shell/text_cipher.h"
+#include "base/file_utils.h"
+#include "base/text_cipher.h"
 
 namespace {
 

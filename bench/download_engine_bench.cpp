@@ -11,7 +11,7 @@
 #include <string>
 
 #include "online/down_wrapper.h"
-#include "shell/file_utils.h"
+#include "base/file_utils.h"
 
 int main() {
     int argc = 0;

@@ -1,6 +1,6 @@
 // Digests one 256 MiB file with DigestHelper and with OpenSSL's MD5 and
 // prints both throughputs and their ratio. Run: bench/run md5_bench
-#include "shell/digest_helper.h"
+#include "base/digest_helper.h"
 
 #include <openssl/evp.h>
 

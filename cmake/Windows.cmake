@@ -18,32 +18,12 @@ target_link_libraries(vevore_curl INTERFACE
 
 include(cmake/Literals.cmake)
 add_subdirectory(src/core)
-
-# Every .cpp of these folders belongs to the application library; entry
-# points live in files named *_main.cpp and are left out.
-set(VEVORE_APP_FOLDERS framework shell disk backup usb online resources controls platform)
-set(_app_srcs)
-foreach(folder ${VEVORE_APP_FOLDERS})
-  file(GLOB _found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp)
-  list(APPEND _app_srcs ${_found})
-endforeach()
-list(FILTER _app_srcs EXCLUDE REGEX "_main\\.cpp$")
-add_library(vevore_app STATIC ${_app_srcs})
-target_include_directories(vevore_app PUBLIC ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(vevore_app PUBLIC vevore_core vevore_literals vevore_curl
-  gdiplus comctl32 shlwapi shell32 ole32 oleaut32 uuid setupapi version wbemuuid advapi32 user32 gdi32 msimg32 comdlg32)
-vevore_warnings(vevore_app)
-
-foreach(kind win32 simulated)
-  file(GLOB _found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/${kind}/*.cpp)
-  add_library(vevore_platform_${kind} STATIC ${_found})
-  target_link_libraries(vevore_platform_${kind} PUBLIC vevore_app)
-  vevore_warnings(vevore_platform_${kind})
-endforeach()
-
+# Our components come before the program's libraries: the program reads
+# their interface headers (a component never reads the program's).
+add_subdirectory(components)
+include(cmake/Layers.cmake)
 include(cmake/GuiAssets.cmake)
 include(cmake/Programs.cmake)
-add_subdirectory(components)
 # After the components (they list the tool archive's files), before the tests
 # (they read the resource paths).
 include(cmake/EmbeddedResources.cmake)

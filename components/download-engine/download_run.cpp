@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "online/download_records.h"
+#include "download_records.h"
 
 namespace down {
 

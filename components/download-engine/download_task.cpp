@@ -1,6 +1,6 @@
 #include "download_task.h"
 
-#include "core/catalog_text.h"
+#include "safe_file_name.h"
 
 namespace down {
 
@@ -64,7 +64,7 @@ DownloadTask::DownloadTask(const DownTaskParams& p)
 DownloadTask::~DownloadTask() { Stop(); }
 
 bool DownloadTask::Valid() const {
-    return !url_.empty() && core::IsSafeLocalFileName(fileName_) && finalPath_.size() > fileName_.size() + 1;
+    return !url_.empty() && filenames::IsSafeLocalFileName(fileName_) && finalPath_.size() > fileName_.size() + 1;
 }
 
 int DownloadTask::Start(const EngineSettings& engine) {

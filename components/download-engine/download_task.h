@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "download_run.h"
-#include "online/download_records.h"
+#include "download_records.h"
 
 namespace down {
 

@@ -1,6 +1,6 @@
 // The library's eighteen entry points: plain C calls on 32-bit values and
 // pointers, each callable from any thread.
-#include "online/download_records.h"
+#include "download_records.h"
 #include "task_registry.h"
 
 #define DOWN_EXPORT extern "C" __declspec(dllexport)

@@ -2,7 +2,7 @@
 
 #include <curl/curl.h>
 
-#include "online/verified_tls.h"
+#include "verified_tls.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "online/download_records.h"
+#include "download_records.h"
 
 namespace down {
 

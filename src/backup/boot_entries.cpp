@@ -3,9 +3,9 @@
 // run as the ordered commands of the builder in core.
 #include "backup/boot_task.h"
 
-#include "shell/file_utils.h"
-#include "shell/process_runner.h"
-#include "shell/text_store.h"
+#include "base/file_utils.h"
+#include "base/process_runner.h"
+#include "base/text_store.h"
 
 core::BootCommandTexts BootCommandTextsFromStore() {
     core::BootCommandTexts t;

@@ -2,8 +2,8 @@
 // through one: the menu entry of the pre-boot loader and its removal.
 #include "backup/boot_task.h"
 
-#include "shell/file_utils.h"
-#include "shell/text_store.h"
+#include "base/file_utils.h"
+#include "base/text_store.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "backup/boot_task.h"
 
 #include "platform/platform.h"
-#include "shell/file_utils.h"
-#include "shell/text_store.h"
+#include "base/file_utils.h"
+#include "base/text_store.h"
 
 #include <cstdio>
 #include <cstdlib>

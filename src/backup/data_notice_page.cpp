@@ -3,10 +3,9 @@
 #include "backup/page_skin.h"
 #include "framework/gdi_handle.h"
 #include "framework/mem_dc.h"
-#include "shell/file_utils.h"
-#include "shell/text_store.h"
-#include "shell/vevore_app.h"
-#include "shell/vevore_dlg.h"
+#include "base/file_utils.h"
+#include "base/text_store.h"
+#include "app/vevore_app.h"
 
 namespace {
 
@@ -163,5 +162,5 @@ void CbackupDlg::OnNext() {
 }
 
 void CbackupDlg::Step(int step) {
-    SendMessageW(GetParent(Handle()), CVevoreDlg::kWizardStep, kTemplateId, static_cast<LPARAM>(step));
+    SendMessageW(GetParent(Handle()), MainWindowMessages::kWizardStep, kTemplateId, static_cast<LPARAM>(step));
 }

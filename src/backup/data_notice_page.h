@@ -9,7 +9,8 @@
 #include "controls/hyper_link.h"
 #include "controls/my_radio_button.h"
 #include "controls/skin_button.h"
-#include "shell/page_roles.h"
+#include "app/page_roles.h"
+#include "framework/page.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "backup/page_skin.h"
 
-#include "shell/text_store.h"
+#include "base/text_store.h"
 
 void ApplyPageSkin(CxSkinButton& button, const char* baseName) {
     const std::wstring base = GetText(baseName);

@@ -5,8 +5,8 @@
 #include "framework/gdi_handle.h"
 #include "online/image_store.h"
 #include "platform/platform.h"
-#include "shell/text_store.h"
-#include "shell/vevore_app.h"
+#include "base/text_store.h"
+#include "app/vevore_app.h"
 
 #include <cstdlib>
 
@@ -14,7 +14,6 @@ namespace {
 
 constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr COLORREF kStatusColour = 0x333333;
-constexpr int kWizardStepMessage = WM_USER + 2;
 
 bool Verified(const COnlinefileinfo& record) {
     return record.state == kFilePresent || record.state == kFileDownloaded;
@@ -85,7 +84,8 @@ void CRebootDlg::StartPreparation() {
     m_status.SetText(GetText(lit::kRestartPreparing));
     m_animation.Show(true);
     m_animation.Start();
-    if (!m_run.Start(job, m_status.Handle(), Handle(), kProgressMessage, GetParent(Handle()), kRestartMessage))
+    if (!m_run.Start(job, m_status.Handle(), Handle(), kProgressMessage, GetParent(Handle()),
+                     MainWindowMessages::kRestart))
         OnDone(RestartOutcome::kNoBootEntry);
 }
 
@@ -105,7 +105,7 @@ LRESULT CRebootDlg::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_COMMAND:
         if (HIWORD(wp) == BN_CLICKED && LOWORD(wp) == kBackId && !m_run.Running())
-            SendMessageW(GetParent(Handle()), kWizardStepMessage, kTemplateId, static_cast<LPARAM>(-1));
+            SendMessageW(GetParent(Handle()), MainWindowMessages::kWizardStep, kTemplateId, static_cast<LPARAM>(-1));
         return 0;
     case kProgressMessage:
         OnDone(static_cast<RestartOutcome>(wp));

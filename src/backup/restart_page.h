@@ -7,13 +7,13 @@
 #include "controls/color_text_static.h"
 #include "controls/gif_control.h"
 #include "controls/skin_button.h"
-#include "shell/page_roles.h"
+#include "app/page_roles.h"
+#include "framework/page.h"
 
 class CRebootDlg : public CPage, public RestartRole {
 public:
     static constexpr int kTemplateId = 137;
     static constexpr UINT kProgressMessage = WM_USER + 200;
-    static constexpr UINT kRestartMessage = WM_USER + 22;
     enum ControlId { kStatusId = 10110, kBackId = 10112 };
 
     CRebootDlg();

@@ -1,8 +1,8 @@
 #include "backup/restart_run.h"
 
-#include "framework/thread.h"
-#include "shell/file_utils.h"
-#include "shell/text_store.h"
+#include "base/thread.h"
+#include "base/file_utils.h"
+#include "base/text_store.h"
 
 RestartOutcome RunInstallPreparation(const RestartJob& job, const std::function<void(const wchar_t*)>& status) {
     status(GetText(lit::kRestartPreparing));
@@ -31,7 +31,7 @@ bool RestartRun::Start(const RestartJob& job, HWND statusControl, HWND page, UIN
     doneMessage_ = doneMessage;
     main_ = mainWindow;
     restartMessage_ = restartMessage;
-    thread_ = fw::StartThread(&RestartRun::Main, this);
+    thread_ = StartThread(&RestartRun::Main, this);
     return thread_ != nullptr;
 }
 

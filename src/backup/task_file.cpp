@@ -3,10 +3,10 @@
 // tells the pre-boot side which partition the task is for.
 #include "backup/boot_task.h"
 
-#include "shell/file_utils.h"
-#include "shell/ini_file.h"
-#include "shell/text_cipher.h"
-#include "shell/text_store.h"
+#include "base/file_utils.h"
+#include "base/ini_file.h"
+#include "base/text_cipher.h"
+#include "base/text_store.h"
 
 #include <cwchar>
 

@@ -1,7 +1,7 @@
 #include "backup/user_files.h"
 
-#include "shell/file_utils.h"
-#include "shell/text_store.h"
+#include "base/file_utils.h"
+#include "base/text_store.h"
 
 #include <shlobj.h>
 #include <knownfolders.h>
@@ -89,7 +89,7 @@ void CopyTree(const std::wstring& sourceRoot, const std::wstring& destinationRoo
               bool failIfExists, const StatusSink& status, const std::atomic<bool>* cancel) {
     const std::wstring head = GetText(lit::kBackupCopyHead) + label + GetText(lit::kBackupCopyTail);
     status(head);
-    std::vector<_File_PATH_INFO> files;
+    std::vector<FilePathInfo> files;
     CollectFiles(sourceRoot, files);
     const int count = static_cast<int>(files.size());
     for (int i = 0; i < count && !(cancel && *cancel); ++i) {

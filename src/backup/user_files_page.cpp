@@ -2,8 +2,8 @@
 
 #include "backup/page_skin.h"
 #include "controls/my_message_box.h"
-#include "shell/text_store.h"
-#include "shell/vevore_app.h"
+#include "base/text_store.h"
+#include "app/vevore_app.h"
 
 #include <ole2.h>
 #include <shlobj.h>

@@ -9,7 +9,8 @@
 #include "controls/color_text_static.h"
 #include "controls/gif_control.h"
 #include "controls/skin_button.h"
-#include "shell/page_roles.h"
+#include "app/page_roles.h"
+#include "framework/page.h"
 
 #include <string>
 

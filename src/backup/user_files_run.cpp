@@ -1,6 +1,6 @@
 #include "backup/user_files_run.h"
 
-#include "framework/thread.h"
+#include "base/thread.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ bool UserFilesRun::Start(const UserFilesJob& job, HWND statusControl, HWND page,
     finish_ = std::move(finish);
     cancel_ = false;
     running_ = true;
-    thread_ = fw::StartThread(&UserFilesRun::Main, this);
+    thread_ = StartThread(&UserFilesRun::Main, this);
     if (thread_ == nullptr) running_ = false;
     return thread_ != nullptr;
 }
@@ -42,12 +42,8 @@ void UserFilesRun::Stop() {
     if (thread_ == nullptr) return;
     cancel_ = true;
     DWORD workerId = GetThreadId(thread_);
-    while (MsgWaitForMultipleObjects(1, &thread_, FALSE, 100, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
-        // A completion box already up would wait for a click that never comes.
-        EnumThreadWindows(workerId, &CancelWindow, 0);
-        MSG msg;
-        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
+    // A completion box already up would wait for a click that never comes.
+    JoinServingSentMessages(thread_, [workerId] { EnumThreadWindows(workerId, &CancelWindow, 0); });
     Release();
 }
 

@@ -13,8 +13,8 @@
 #include "cli/cli_verbs.h"
 #include "disk/disk_scanner.h"
 #include "platform/simulated/simulated_storage.h"
-#include "shell/file_utils.h"
-#include "shell/text_cipher.h"
+#include "base/file_utils.h"
+#include "base/text_cipher.h"
 
 #include <vector>
 

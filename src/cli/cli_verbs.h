@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/text_encoding.h"
+#include "base/text_encoding.h"
 
 using CliArgs = std::vector<std::wstring>;
 using CliHandler = int (*)(const CliArgs& args);

@@ -12,7 +12,7 @@
 #include "disk/disk_scanner.h"
 #include "platform/simulated/simulated_storage.h"
 #include "platform/win32/win32_storage.h"
-#include "shell/text_store.h"
+#include "base/text_store.h"
 #include "usb/usb_disk_scanner.h"
 
 #include <cwchar>

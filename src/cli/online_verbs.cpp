@@ -8,8 +8,8 @@
 #include "core/catalog_address.h"
 #include "online/catalog_reader.h"
 #include "online/down_wrapper.h"
-#include "shell/file_utils.h"
-#include "shell/text_cipher.h"
+#include "base/file_utils.h"
+#include "base/text_cipher.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "cli/cli_verbs.h"
 #include "resources/archive_extractor.h"
 #include "resources/resource_loader.h"
-#include "shell/file_utils.h"
-#include "shell/text_store.h"
+#include "base/file_utils.h"
+#include "base/text_store.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,10 +1,10 @@
 // vevore-cli verbs over the shell helpers: digests, the text cipher,
 // version comparison, encoding detection and INI reads.
 #include "cli/cli_verbs.h"
-#include "shell/digest_helper.h"
-#include "shell/file_utils.h"
-#include "shell/ini_file.h"
-#include "shell/text_cipher.h"
+#include "base/digest_helper.h"
+#include "base/file_utils.h"
+#include "base/ini_file.h"
+#include "base/text_cipher.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "shell/skin_loader.h"
+#include "resources/skin_loader.h"
 
 namespace {
 

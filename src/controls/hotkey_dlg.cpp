@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "framework/mem_dc.h"
-#include "shell/skin_loader.h"
-#include "shell/text_store.h"
+#include "resources/skin_loader.h"
+#include "base/text_store.h"
 
 namespace {
 

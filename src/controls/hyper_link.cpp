@@ -1,6 +1,6 @@
 #include "controls/hyper_link.h"
 
-#include "shell/address_opener.h"
+#include "base/address_opener.h"
 
 CHyperLink::CHyperLink() : m_hand(LoadCursorW(nullptr, IDC_HAND)) {}
 

@@ -7,10 +7,19 @@
 #include <vector>
 
 #include "framework/mem_dc.h"
-#include "shell/skin_loader.h"
-#include "shell/text_format.h"
-#include "shell/text_store.h"
-#include "shell/vevore_app.h"
+#include "base/text_format.h"
+#include "base/text_store.h"
+#include "resources/skin_loader.h"
+
+namespace {
+
+const COLORREF kDefaultBoxColors[8] = {0xFFFFFF, 0xEFA916, 0x000000, 0xFFFFFF,
+                                       0xFFFFFF, 0xEFA916, 0xFFFFFF, 0xD77800};
+const COLORREF* g_boxColors = kDefaultBoxColors;
+
+}  // namespace
+
+void SetMessageBoxColors(const COLORREF* colors) { g_boxColors = colors ? colors : kDefaultBoxColors; }
 
 int ShowMessageBox(const std::wstring& text, UINT style, int autoClose, int seconds) {
     CMyMessageBox box(text, style, autoClose, seconds);
@@ -20,14 +29,14 @@ int ShowMessageBox(const std::wstring& text, UINT style, int autoClose, int seco
 
 CMyMessageBox::CMyMessageBox(const std::wstring& text, UINT style, int autoClose, int seconds)
     : fw::Dialog(kTemplateId, WS_POPUP | WS_CLIPCHILDREN, 0, {200, 100}),
-      m_titleBack(theApp.m_boxColors[1]),
-      m_titleText(theApp.m_boxColors[0]),
-      m_messageText(theApp.m_boxColors[2]),
-      m_bodyBack(theApp.m_boxColors[3]),
-      m_buttonText(theApp.m_boxColors[4]),
-      m_buttonBack(theApp.m_boxColors[5]),
-      m_buttonHoverText(theApp.m_boxColors[6]),
-      m_buttonHoverBack(theApp.m_boxColors[7]),
+      m_titleBack(g_boxColors[1]),
+      m_titleText(g_boxColors[0]),
+      m_messageText(g_boxColors[2]),
+      m_bodyBack(g_boxColors[3]),
+      m_buttonText(g_boxColors[4]),
+      m_buttonBack(g_boxColors[5]),
+      m_buttonHoverText(g_boxColors[6]),
+      m_buttonHoverBack(g_boxColors[7]),
       m_face(GetText(lit::kUiFace)),
       m_message(text),
       m_style(style),

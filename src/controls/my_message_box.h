@@ -21,6 +21,12 @@
 // IDNO (second button or Escape).
 int ShowMessageBox(const std::wstring& text, UINT style, int autoClose, int seconds);
 
+// The box's eight colours, read when a box is made: title text, title band,
+// message text, body, button text, button, hovered button text, hovered
+// button. The application installs its own array at start-up (it stays the
+// caller's); until then the program's defaults are used.
+void SetMessageBoxColors(const COLORREF* colors);
+
 class CMyMessageBox : public fw::Dialog {
 public:
     static constexpr int kTemplateId = 148;

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "framework/gdiplus_session.h"
-#include "shell/text_store.h"
+#include "base/text_store.h"
 
 namespace {
 

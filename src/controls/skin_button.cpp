@@ -4,7 +4,7 @@
 #include <windowsx.h>
 
 #include "framework/mem_dc.h"
-#include "shell/skin_loader.h"
+#include "resources/skin_loader.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "framework/mem_dc.h"
-#include "shell/text_store.h"
+#include "base/text_store.h"
 
 CXPGroupBox::CXPGroupBox()
     : m_border(GetSysColor(COLOR_BTNSHADOW)),

@@ -1,17 +1,10 @@
-// Pure checks on catalogue values: which local file names are safe to
-// create, the category order values of the global section, and the digest
-// lists of the image checks.
+// Pure checks on catalogue values: the category order values of the global
+// section and the digest lists of the image checks. (Which local file names
+// are safe to create: components/file-names.)
 #pragma once
 #include <string>
 
 namespace core {
-
-// True for a plain file name that stays inside the folder it is joined to:
-// not empty, at most 255 characters, no path separator, drive or stream
-// colon, no "." or ".." (also after Windows drops trailing dots and
-// spaces), no character Windows forbids in names, and no device name such
-// as CON, NUL, COM1 or LPT9 (with or without an extension).
-bool IsSafeLocalFileName(const std::wstring& name);
 
 // A category value "ORDER-SHOW": split at the one '-', both parts trimmed;
 // ORDER holds the four letters z, g, p and m each once, SHOW four '0' or

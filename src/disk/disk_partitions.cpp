@@ -2,7 +2,7 @@
 // entry of each disk's layout.
 #include "disk/disk_scanner.h"
 
-#include "shell/text_store.h"
+#include "base/text_store.h"
 
 #include <cstddef>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "disk/disk_scanner.h"
 
-#include "shell/text_store.h"
+#include "base/text_store.h"
 
 #include <algorithm>
 #include <cstring>

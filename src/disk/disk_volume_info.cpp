@@ -2,8 +2,8 @@
 // and the Windows version installed on it.
 #include "disk/disk_scanner.h"
 
-#include "shell/file_utils.h"
-#include "shell/text_store.h"
+#include "base/file_utils.h"
+#include "base/text_store.h"
 
 namespace {
 

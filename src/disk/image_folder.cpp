@@ -3,8 +3,8 @@
 // drive.
 #include "disk/disk_scanner.h"
 
-#include "shell/file_utils.h"
-#include "shell/text_store.h"
+#include "base/file_utils.h"
+#include "base/text_store.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Display names of partition types and the GUID text they are looked up by.
 #include "disk/disk_scanner.h"
 
-#include "shell/text_store.h"
+#include "base/text_store.h"
 
 #include <cwchar>
 

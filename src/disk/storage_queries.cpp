@@ -1,8 +1,8 @@
 #include "disk/storage_queries.h"
 
 #include "platform/platform.h"
-#include "shell/text_encoding.h"
-#include "shell/text_store.h"
+#include "base/text_encoding.h"
+#include "base/text_store.h"
 
 #include <cstring>
 #include <cwchar>

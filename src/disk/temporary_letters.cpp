@@ -3,7 +3,7 @@
 // written there; they are removed again when the work is done.
 #include "disk/disk_scanner.h"
 
-#include "shell/text_store.h"
+#include "base/text_store.h"
 
 #include <cwchar>
 

@@ -9,9 +9,9 @@
 #include <mutex>
 
 #include "online/catalog_file.h"
-#include "online/verified_tls.h"
-#include "shell/file_utils.h"
-#include "shell/text_cipher.h"
+#include "verified_tls.h"
+#include "base/file_utils.h"
+#include "base/text_cipher.h"
 
 namespace {
 

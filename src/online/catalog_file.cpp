@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "core/text_utils.h"
-#include "shell/file_utils.h"
-#include "shell/text_store.h"
+#include "base/file_utils.h"
+#include "base/text_store.h"
 
 namespace {
 

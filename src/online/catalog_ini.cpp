@@ -3,7 +3,7 @@
 #include "core/md5.h"
 #include "core/text_cipher.h"
 #include "online/catalog_file.h"
-#include "shell/text_cipher.h"
+#include "base/text_cipher.h"
 
 CatalogIni::CatalogIni(const std::wstring& path, bool enciphered, const std::wstring& key)
     : text_(std::make_shared<core::CatalogIniText>(ReadCatalogText(path))) {

@@ -1,8 +1,9 @@
 #include "online/catalog_reader.h"
 
 #include "core/catalog_text.h"
-#include "shell/file_utils.h"
-#include "shell/text_format.h"
+#include "safe_file_name.h"
+#include "base/file_utils.h"
+#include "base/text_format.h"
 
 #include <cwchar>
 
@@ -154,7 +155,7 @@ int CatalogReader::ParseEntry(CatalogIni& ini, const std::wstring& section, COnl
     record.bootImageId = ini.GetString(Text(lit::kKeyBootImageId), none);
     record.detailText = ini.GetString(Text(lit::kKeyDetail), none);
     record.fileName = ini.GetString(Text(lit::kKeyFileName), name + Text(lit::kFileNameMiddle) + record.label);
-    if (!core::IsSafeLocalFileName(record.fileName)) {
+    if (!filenames::IsSafeLocalFileName(record.fileName)) {
         // The name would place the file outside the image folder.
         LogRefused(name);
         record.Reset();
@@ -214,7 +215,7 @@ void CatalogReader::ReadCatalogRecords(CatalogIni& ini, const std::vector<std::w
             record.groupIndex = -1;
             record.int18 = 0;
             ReadLinks(ini, record);
-            if (!core::IsSafeLocalFileName(record.fileName)) {
+            if (!filenames::IsSafeLocalFileName(record.fileName)) {
                 LogRefused(section);
                 record.Reset();
             }

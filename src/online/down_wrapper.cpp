@@ -1,6 +1,6 @@
 #include "online/down_wrapper.h"
 
-#include "shell/text_store.h"
+#include "base/text_store.h"
 
 #include <cstring>
 #include <cwchar>

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "online/download_records.h"
+#include "download_records.h"
 
 class DownWrapper {
 public:

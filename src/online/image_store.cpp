@@ -3,9 +3,9 @@
 #include <mutex>
 
 #include "core/catalog_text.h"
-#include "shell/file_utils.h"
-#include "shell/ini_file.h"
-#include "shell/text_cipher.h"
+#include "base/file_utils.h"
+#include "base/ini_file.h"
+#include "base/text_cipher.h"
 
 namespace {
 

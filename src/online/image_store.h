@@ -6,7 +6,7 @@
 #include <string>
 
 #include "online/online_file_info.h"
-#include "shell/digest_helper.h"
+#include "base/digest_helper.h"
 
 // Process-wide, set once by the system information worker after it chose
 // the image folder.

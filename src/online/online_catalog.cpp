@@ -1,7 +1,7 @@
 #include "online/online_catalog.h"
 
 #include "core/catalog_address.h"
-#include "shell/text_cipher.h"
+#include "base/text_cipher.h"
 
 OnlineCatalog::OnlineCatalog()
     : m_catalogUrls{GetText(lit::kCatalogAddress1), GetText(lit::kCatalogAddress2)},

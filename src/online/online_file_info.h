@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/text_store.h"
+#include "base/text_store.h"
 
 struct COnlinefileinfo {
     COnlinefileinfo();

@@ -1,6 +1,6 @@
 #include "resources/archive_callbacks.h"
 
-#include "shell/text_store.h"
+#include "base/text_store.h"
 
 namespace {
 

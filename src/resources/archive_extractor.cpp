@@ -1,6 +1,6 @@
 #include "resources/archive_extractor.h"
 
-#include "shell/text_store.h"
+#include "base/text_store.h"
 
 template <typename T>
 static void ReleaseRef(T*& ref) {

@@ -1,7 +1,7 @@
 #include "resources/resource_loader.h"
 
-#include "shell/digest_helper.h"
-#include "shell/text_store.h"
+#include "base/digest_helper.h"
+#include "base/text_store.h"
 
 #include <process.h>
 

@@ -7,9 +7,10 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "shell/text_encoding.h"
-#include "shell/text_store.h"
-#include "shell/vevore_app.h"
+#include "base/text_encoding.h"
+#include "base/text_store.h"
+#include "app/vevore_app.h"
+#include "shell/vevore_dlg.h"
 
 #ifdef VEVORE_SIMULATED
 #include "platform/simulated/simulated_storage.h"
@@ -60,6 +61,11 @@ platform::Storage* OpenDemoMachine() {
 }
 #endif
 
+void RunMainDialog() {
+    CVevoreDlg dialog;
+    dialog.RunModal(nullptr);
+}
+
 void InstallPlatform() {
     // Never freed: the application object's destructor, which runs after
     // wWinMain, may still ask it for the restart.
@@ -80,6 +86,7 @@ void InstallPlatform() {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     InstallPlatform();
+    theApp.SetMainWindowRunner(&RunMainDialog);
     theApp.InitInstance();
     int result = theApp.ExitInstance();
 #ifdef VEVORE_SIMULATED

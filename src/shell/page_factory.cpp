@@ -1,4 +1,4 @@
-#include "shell/page_roles.h"
+#include "shell/page_factory.h"
 
 #include "backup/data_notice_page.h"
 #include "backup/restart_page.h"

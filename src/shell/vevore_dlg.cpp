@@ -9,10 +9,10 @@
 #include "controls/my_message_box.h"
 #include "framework/mem_dc.h"
 #include "platform/platform.h"
-#include "shell/address_opener.h"
-#include "shell/skin_loader.h"
-#include "shell/text_store.h"
-#include "shell/vevore_app.h"
+#include "base/address_opener.h"
+#include "resources/skin_loader.h"
+#include "base/text_store.h"
+#include "app/vevore_app.h"
 
 namespace {
 

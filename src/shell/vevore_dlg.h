@@ -4,16 +4,16 @@
 // pages live in the page area, one shown at a time.
 //
 // It is the hub of the message protocol: pages and workers never call each
-// other but send or post WM_USER+2 .. WM_USER+22 here, and this window calls
-// the pages through their roles (page_roles.h).
+// other but send or post WM_USER+2 .. WM_USER+22 here (MainWindowMessages),
+// and this window calls the pages through their roles (app/page_roles.h).
 #pragma once
 #include "controls/hyper_link.h"
 #include "controls/pic_static_ctrl.h"
 #include "controls/skin_button.h"
 #include "framework/dialog.h"
-#include "shell/page_roles.h"
+#include "shell/page_factory.h"
 
-class CVevoreDlg : public fw::Dialog {
+class CVevoreDlg : public fw::Dialog, public MainWindowMessages {
 public:
     static constexpr int kTemplateId = 102;
     static constexpr int kWidth = 900;
@@ -31,19 +31,6 @@ public:
         kNavBackupId = 10107,
         kLink2Id = 10109,
         kVersionLinkId = 10120,
-    };
-    enum Message : UINT {
-        kWizardStep = WM_USER + 2,
-        kEnableFeature = WM_USER + 4,
-        kUpdateCheck = WM_USER + 6,
-        kWatchDevices = WM_USER + 7,
-        kCatalogArrived = WM_USER + 8,
-        kBackupPath = WM_USER + 9,
-        kPreBootChoice = WM_USER + 10,
-        kEnableChoices = WM_USER + 11,
-        kCheckDone = WM_USER + 12,
-        kStartDownload = WM_USER + 21,
-        kRestart = WM_USER + 22,
     };
 
     CVevoreDlg();

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "controls/my_message_box.h"
-#include "shell/address_opener.h"
-#include "shell/file_utils.h"
-#include "shell/text_store.h"
-#include "shell/vevore_app.h"
+#include "base/address_opener.h"
+#include "base/file_utils.h"
+#include "base/text_store.h"
+#include "app/update_check.h"
+#include "app/vevore_app.h"
 #include "shell/vevore_dlg.h"
 
 bool CVevoreDlg::HandleProtocol(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
@@ -110,16 +111,10 @@ void CVevoreDlg::ArmVersionLink() {
 }
 
 void CVevoreDlg::OnUpdateCheck() {
-    const wchar_t* current = theApp.m_currentVersion.c_str();
-    bool forced = false;
-    if (CompareVersions(theApp.m_latestVersion.c_str(), current) == 1) {
-        std::vector<wchar_t> search(theApp.m_currentVersion.size() + 64);
-        swprintf(search.data(), search.size(), GetText(lit::kForcedSearchFormat), current);
-        std::wstring needle = std::wstring(search.data()) + GetText(lit::kForcedSearchSuffix);
-        forced = theApp.m_forcedVersions.find(needle) != std::wstring::npos;
-        if (!forced) ArmVersionLink();
-    }
-    if (!forced && CompareVersions(theApp.m_minimumVersion.c_str(), current) != 1) return;
+    UpdateDecision decision = DecideUpdate(theApp.m_currentVersion, theApp.m_latestVersion, theApp.m_minimumVersion,
+                                           theApp.m_forcedVersions);
+    if (decision.offerLink) ArmVersionLink();
+    if (!decision.forceUpdate) return;
     // This version may no longer be used: say so, open the download page
     // and end whatever the answer.
     ShowMessageBox(GetText(lit::kForcedUpdateMessage), MB_ICONQUESTION, 1, 10);

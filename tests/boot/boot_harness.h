@@ -4,8 +4,8 @@
 #pragma once
 #include "machine_fixture.h"
 #include "platform/simulated/simulated_system.h"
-#include "shell/file_utils.h"
-#include "shell/text_encoding.h"
+#include "base/file_utils.h"
+#include "base/text_encoding.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // own tool: the argument text arrives exactly as given, and the exit code
 // comes back unchanged.
 #include "boot_harness.h"
-#include "shell/process_runner.h"
+#include "base/process_runner.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // reads them, including what an earlier run left behind.
 #include "backup/boot_task.h"
 #include "boot_harness.h"
-#include "shell/text_cipher.h"
+#include "base/text_cipher.h"
 
 namespace {
 

@@ -38,9 +38,9 @@ private:
 
 // Relative path → content of every file below a folder.
 inline std::map<std::wstring, std::string> Tree(const std::wstring& root) {
-    std::vector<_File_PATH_INFO> files;
+    std::vector<FilePathInfo> files;
     CollectFiles(root, files);
     std::map<std::wstring, std::string> tree;
-    for (const _File_PATH_INFO& file : files) tree[file.path.substr(root.size())] = TestFolder::Read(file.path);
+    for (const FilePathInfo& file : files) tree[file.path.substr(root.size())] = TestFolder::Read(file.path);
     return tree;
 }

@@ -4,8 +4,8 @@
 #include "../unit/win/test_folder.h"
 #include "disk/disk_scanner.h"
 #include "platform/simulated/simulated_storage.h"
-#include "shell/text_encoding.h"
-#include "shell/text_store.h"
+#include "base/text_encoding.h"
+#include "base/text_store.h"
 
 #include <gtest/gtest.h>
 

@@ -21,9 +21,9 @@
 #include "controls/skin_button.h"
 #include "controls/xp_group_box.h"
 #include "gui_support.h"
-#include "shell/address_opener.h"
-#include "shell/skin_loader.h"
-#include "shell/vevore_app.h"
+#include "base/address_opener.h"
+#include "resources/skin_loader.h"
+#include "app/vevore_app.h"
 #include "test_host.h"
 
 using guitest::Pump;

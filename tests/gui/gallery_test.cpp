@@ -19,7 +19,7 @@
 #include "controls/xp_group_box.h"
 #include "framework/gdi_handle.h"
 #include "gui_support.h"
-#include "shell/skin_loader.h"
+#include "resources/skin_loader.h"
 #include "test_host.h"
 
 namespace {

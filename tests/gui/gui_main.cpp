@@ -9,7 +9,7 @@
 #include "gui_support.h"
 #include "platform/platform.h"
 #include "platform/simulated/simulated_system.h"
-#include "shell/vevore_app.h"
+#include "app/vevore_app.h"
 
 int wmain(int argc, wchar_t** argv) {
     ::testing::InitGoogleTest(&argc, argv);

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "shell/file_utils.h"
-#include "shell/vevore_app.h"
+#include "base/file_utils.h"
+#include "app/vevore_app.h"
 
 namespace guitest {
 

@@ -13,10 +13,10 @@
 
 #include "controls/my_message_box.h"
 #include "gui_support.h"
-#include "shell/address_opener.h"
-#include "shell/file_utils.h"
-#include "shell/text_cipher.h"
-#include "shell/vevore_app.h"
+#include "base/address_opener.h"
+#include "base/file_utils.h"
+#include "base/text_cipher.h"
+#include "app/vevore_app.h"
 #include "shell/vevore_dlg.h"
 
 using guitest::Pump;

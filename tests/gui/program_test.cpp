@@ -8,8 +8,8 @@
 
 #include "controls/my_message_box.h"
 #include "gui_support.h"
-#include "shell/file_utils.h"
-#include "shell/vevore_app.h"
+#include "base/file_utils.h"
+#include "app/vevore_app.h"
 #include "shell/vevore_dlg.h"
 
 using guitest::WaitUntil;

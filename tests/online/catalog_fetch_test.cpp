@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "online/catalog_reader.h"
-#include "shell/file_utils.h"
-#include "shell/text_cipher.h"
+#include "base/file_utils.h"
+#include "base/text_cipher.h"
 #include "test_folder.h"
 #include "test_servers.h"
 
@@ -22,7 +22,7 @@ protected:
     void TearDown() override { SetHttpTestTrustFile(L""); }
     // Files left in the work folder (the temporary catalogue must not be one).
     size_t WorkFiles() const {
-        std::vector<_File_PATH_INFO> files;
+        std::vector<FilePathInfo> files;
         CollectFiles(work_.Path(), files);
         return files.size();
     }

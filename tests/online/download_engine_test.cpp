@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "online/down_wrapper.h"
-#include "shell/file_utils.h"
+#include "base/file_utils.h"
 #include "test_folder.h"
 #include "test_servers.h"
 

@@ -1,7 +1,7 @@
 #include "test_servers.h"
 
 #include "online/catalog_reader.h"
-#include "shell/text_cipher.h"
+#include "base/text_cipher.h"
 
 std::string TestServers::Log() const {
     std::string body;

@@ -1,7 +1,7 @@
 #include "core/xtea.h"
 #include "resource_test_support.h"
 #include "resources/resource_loader.h"
-#include "shell/text_store.h"
+#include "base/text_store.h"
 
 #include <gtest/gtest.h>
 

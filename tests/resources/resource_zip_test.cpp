@@ -1,7 +1,7 @@
 #include "../support/zip_builder.h"
 #include "resource_test_support.h"
 #include "resources/resource_loader.h"
-#include "shell/text_store.h"
+#include "base/text_store.h"
 
 #include <gtest/gtest.h>
 

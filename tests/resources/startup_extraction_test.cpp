@@ -3,7 +3,7 @@
 // library, and the skin archive serves its pictures by name.
 #include "resource_test_support.h"
 #include "resources/resource_loader.h"
-#include "shell/text_store.h"
+#include "base/text_store.h"
 
 #include <gtest/gtest.h>
 

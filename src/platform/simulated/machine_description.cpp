@@ -1,7 +1,7 @@
 #include "platform/simulated/machine_description.h"
 
 #include "platform/simulated/machine_text.h"
-#include "shell/text_encoding.h"
+#include "base/text_encoding.h"
 
 #include <cwchar>
 #include <cwctype>

@@ -1,7 +1,7 @@
 // Writes a machine back in the description syntax that ParseMachine reads.
 #include "platform/simulated/machine_description.h"
 #include "platform/simulated/machine_text.h"
-#include "shell/text_encoding.h"
+#include "base/text_encoding.h"
 
 #include <iterator>
 

@@ -1,7 +1,7 @@
 #include "platform/simulated/simulated_storage.h"
 
 #include "platform/simulated/simulated_records.h"
-#include "shell/file_utils.h"
+#include "base/file_utils.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -76,9 +76,9 @@ bool SimulatedStorage::OpenCopy(const std::wstring& machineFile, const std::wstr
             used.push_back(part.folder);
             std::wstring target = sandbox + L"\\" + part.folder;
             CreateFolderTree(target);
-            std::vector<_File_PATH_INFO> files;
+            std::vector<FilePathInfo> files;
             if (IsFolder(source)) CollectFiles(source, files);
-            for (const _File_PATH_INFO& file : files)
+            for (const FilePathInfo& file : files)
                 CopyFileTo(file.path, target + file.path.substr(source.size()), false);
         }
     }

@@ -1,8 +1,8 @@
 #include "platform/simulated/simulated_volumes.h"
 
 #include "platform/simulated/machine_text.h"
-#include "shell/text_encoding.h"
-#include "shell/file_utils.h"
+#include "base/text_encoding.h"
+#include "base/file_utils.h"
 
 #include <algorithm>
 #include <fstream>

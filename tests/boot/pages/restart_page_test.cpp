@@ -5,7 +5,7 @@
 #include "backup/restart_page.h"
 #include "boot_harness.h"
 #include "page_thread.h"
-#include "shell/vevore_app.h"
+#include "app/vevore_app.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "fake_user.h"
 #include "machine_fixture.h"
 #include "page_thread.h"
-#include "shell/address_opener.h"
-#include "shell/vevore_app.h"
+#include "base/address_opener.h"
+#include "app/vevore_app.h"
 #include "shell/vevore_dlg.h"
 
 #include <gtest/gtest.h>

@@ -2,13 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "core/catalog_text.h"
+#include "safe_file_name.h"
 
 namespace {
 
 TEST(CatalogText, SafeFileNamesStayInTheirFolder) {
     for (const wchar_t* name : {L"win10.iso", L"7pe.wim", L"系统.iso", L"a..b", L"..a", L"iso.con",
                                 L"COM10", L"lpt", L"console", L"nul_x"})
-        EXPECT_TRUE(core::IsSafeLocalFileName(name)) << name;
+        EXPECT_TRUE(filenames::IsSafeLocalFileName(name)) << name;
     const std::wstring tooLong(256, L'a');
     for (const std::wstring& name :
          {std::wstring(), std::wstring(L"."), std::wstring(L".."), std::wstring(L"..."), std::wstring(L" "),
@@ -18,8 +19,8 @@ TEST(CatalogText, SafeFileNamesStayInTheirFolder) {
           std::wstring(L"lpt9.bin"), std::wstring(L"COM\u00B9"), std::wstring(L"CONIN$"), std::wstring(L"conout$.x"),
           std::wstring(L"a*b"), std::wstring(L"a?b"), std::wstring(L"a\"b"), std::wstring(L"a<b"),
           std::wstring(L"a>b"), std::wstring(L"a|b"), std::wstring(L"a\tb"), std::wstring(L"a\nb"), tooLong})
-        EXPECT_FALSE(core::IsSafeLocalFileName(name)) << std::string(name.begin(), name.end());
-    EXPECT_TRUE(core::IsSafeLocalFileName(std::wstring(255, L'a')));
+        EXPECT_FALSE(filenames::IsSafeLocalFileName(name)) << std::string(name.begin(), name.end());
+    EXPECT_TRUE(filenames::IsSafeLocalFileName(std::wstring(255, L'a')));
 }
 
 TEST(CatalogText, CategoryValuesNeedAllFourLettersAndAShownFlag) {

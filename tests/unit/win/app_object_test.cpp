@@ -7,13 +7,13 @@
 #include <cctype>
 #include <ctime>
 
-#include "framework/thread.h"
+#include "base/thread.h"
 #include "platform/platform.h"
 #include "platform/simulated/simulated_system.h"
-#include "shell/reboot_windows.h"
-#include "shell/text_cipher.h"
-#include "shell/vevore_app.h"
-#include "shell/work_folder.h"
+#include "app/reboot_windows.h"
+#include "base/text_cipher.h"
+#include "app/vevore_app.h"
+#include "app/work_folder.h"
 #include "test_folder.h"
 
 namespace {
@@ -166,7 +166,7 @@ TEST(Framework, WorkerThreadsStartThroughTheRuntime) {
         }
     };
     DWORD ran = 0;
-    HANDLE thread = fw::StartThread(Job::Run, &ran);
+    HANDLE thread = StartThread(Job::Run, &ran);
     ASSERT_NE(thread, nullptr);
     ASSERT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
     DWORD code = 0;

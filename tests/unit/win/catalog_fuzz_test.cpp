@@ -5,6 +5,7 @@
 #include <random>
 
 #include "core/catalog_text.h"
+#include "safe_file_name.h"
 #include "online/catalog_reader.h"
 #include "test_folder.h"
 
@@ -58,14 +59,14 @@ TEST(CatalogFuzz, MutatedCataloguesNeverBreakTheReader) {
         const int links = static_cast<int>(catalog.m_linkList.size());
         for (const COnlinefileinfo& e : catalog.m_entryList) {
             ASSERT_FALSE(e.displayName.empty());
-            ASSERT_TRUE(core::IsSafeLocalFileName(e.fileName));
+            ASSERT_TRUE(filenames::IsSafeLocalFileName(e.fileName));
             ASSERT_TRUE(e.groupIndex >= -1 && e.groupIndex < static_cast<int>(catalog.m_groupList.size()));
             ASSERT_TRUE(e.linkIndex >= -1 && e.linkIndex < links);
             ASSERT_EQ(e.linkIndex >= 0 ? 1 : 0, e.linkCount);
         }
         for (const COnlinefileinfo& g : catalog.m_groupList) ASSERT_TRUE(g.linkIndex >= -1 && g.linkIndex < links);
         for (const COnlinefileinfo& r : catalog.m_catalogRecords)
-            ASSERT_TRUE(r.sectionName.empty() || core::IsSafeLocalFileName(r.fileName));
+            ASSERT_TRUE(r.sectionName.empty() || filenames::IsSafeLocalFileName(r.fileName));
         ASSERT_GT(settings.m_maxPollFailures, 0);
         ASSERT_EQ(4u, settings.m_osCategoryOrder.size());
     }

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "online/catalog_reader.h"
-#include "shell/text_cipher.h"
+#include "base/text_cipher.h"
 #include "test_folder.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include "core/md5.h"
 #include "online/image_store.h"
-#include "shell/file_utils.h"
-#include "shell/ini_file.h"
-#include "shell/text_cipher.h"
+#include "base/file_utils.h"
+#include "base/ini_file.h"
+#include "base/text_cipher.h"
 #include "test_folder.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "core/md5.h"
 #include "core/text_cipher.h"
-#include "shell/digest_helper.h"
-#include "shell/ini_file.h"
-#include "shell/text_cipher.h"
+#include "base/digest_helper.h"
+#include "base/ini_file.h"
+#include "base/text_cipher.h"
 #include "test_folder.h"
 
 #include <gtest/gtest.h>

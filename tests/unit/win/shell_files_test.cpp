@@ -1,4 +1,4 @@
-#include "shell/file_utils.h"
+#include "base/file_utils.h"
 #include "test_folder.h"
 
 #include <gtest/gtest.h>
@@ -76,12 +76,12 @@ TEST(CollectFiles, WalksEveryLevelWithSizes) {
     CreateFolderTree(dir / L"a\\b");
     TestFolder::Write(dir / L"top.bin", std::string(10, 'x'));
     TestFolder::Write(dir / L"a\\b\\deep.bin", std::string(3000, 'y'));
-    std::vector<_File_PATH_INFO> files{{L"kept", 1}};
+    std::vector<FilePathInfo> files{{L"kept", 1}};
     CollectFiles(dir.Path(), files);
     ASSERT_EQ(3u, files.size());
     EXPECT_EQ(L"kept", files[0].path);
     auto deep = std::find_if(files.begin(), files.end(),
-                             [&](const _File_PATH_INFO& f) { return f.path == dir / L"a\\b\\deep.bin"; });
+                             [&](const FilePathInfo& f) { return f.path == dir / L"a\\b\\deep.bin"; });
     ASSERT_NE(files.end(), deep);
     EXPECT_EQ(3000u, deep->sizeBytes);
     CollectFiles(dir / L"missing", files);

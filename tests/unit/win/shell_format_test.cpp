@@ -1,4 +1,5 @@
-#include "shell/text_format.h"
+#include "base/text_format.h"
+#include "base/open_address.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/process_runner.h"
+#include "base/process_runner.h"
 #include "test_folder.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // A fresh folder under the temporary folder for one test, removed after it.
 #pragma once
-#include "shell/file_utils.h"
+#include "base/file_utils.h"
 
 #include <windows.h>
 

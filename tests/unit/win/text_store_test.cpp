@@ -1,4 +1,4 @@
-#include "shell/text_store.h"
+#include "base/text_store.h"
 #include "test_literals.h"
 
 #include <gtest/gtest.h>

@@ -7,6 +7,13 @@
 #include <objidl.h>
 #include <gdiplus.h>
 
+class CResourceZip;
+
+// Installs the skin archive every lookup reads (the application's, once at
+// start-up). The archive stays the caller's and must outlive the lookups;
+// until one is installed every lookup finds nothing.
+void SetSkinArchive(CResourceZip* archive);
+
 // The entry's bytes in a block from malloc (the caller frees it) and its
 // size; null when the archive has no such entry.
 unsigned char* LoadSkinEntry(const wchar_t* name, DWORD* size);

@@ -1,6 +1,7 @@
-#include "shell/vevore_app.h"
+#include "app/vevore_app.h"
 
 #include "resources/resource_loader.h"
+#include "resources/skin_loader.h"
 
 #include <commctrl.h>
 
@@ -13,14 +14,13 @@
 #include "online/down_wrapper.h"
 #include "framework/gdiplus_session.h"
 #include "framework/window.h"
-#include "shell/file_utils.h"
-#include "shell/ini_file.h"
-#include "shell/process_runner.h"
-#include "shell/reboot_windows.h"
-#include "shell/text_cipher.h"
-#include "shell/text_store.h"
-#include "shell/vevore_dlg.h"
-#include "shell/work_folder.h"
+#include "base/file_utils.h"
+#include "base/ini_file.h"
+#include "base/process_runner.h"
+#include "app/reboot_windows.h"
+#include "base/text_cipher.h"
+#include "base/text_store.h"
+#include "app/work_folder.h"
 
 CVevoreApp theApp;
 
@@ -92,6 +92,9 @@ CVevoreApp::CVevoreApp() {
     m_currentVersion = GetText(lit::kVersionText);
     // The process runner shows consoles while the diagnostic switch is on.
     SetConsoleSwitch(&m_showConsoles);
+    // The skin lookups and the message box read the application's own.
+    SetSkinArchive(&m_skinArchive);
+    SetMessageBoxColors(m_boxColors);
     m_diskScanner = new DiskScanner();
     // Temporary letters are announced only in the diagnostic mode.
     m_diskScanner->SetMountNotice([](const std::wstring& text) {
@@ -117,7 +120,8 @@ bool CVevoreApp::InitInstance() {
     LoadSkin();
     INITCOMMONCONTROLSEX controls = {8, 0xFF};
     InitCommonControlsEx(&controls);
-    RunMainWindow();
+    if (m_runMainWindow) m_runMainWindow();
+    fw::SetMainWindow(nullptr);
     if (m_instanceMutex) CloseHandle(m_instanceMutex);
     m_instanceMutex = nullptr;
     return false;
@@ -142,12 +146,6 @@ void CVevoreApp::PrepareWorkFolder() {
 }
 
 void CVevoreApp::LoadSkin() { LoadSkinArchiveResource(m_skinArchive, m_skinKey); }
-
-void CVevoreApp::RunMainWindow() {
-    CVevoreDlg dialog;
-    dialog.RunModal(nullptr);
-    fw::SetMainWindow(nullptr);
-}
 
 int CVevoreApp::ExitInstance() {
     fw::StopGdiplus(m_gdiplusToken);

@@ -3,8 +3,9 @@
 //
 // Start-up (InitInstance) makes sure only one instance runs, starts GDI+,
 // creates the work folder, starts the thread that unpacks the tool archive
-// into it, loads the skin archive, and runs the main window modally; ExitInstance and the destructor clean up and, when asked, restart
-// Windows.
+// into it, loads the skin archive, and runs the main window modally through
+// the runner the start-up code installed; ExitInstance and the destructor
+// clean up and, when asked, restart Windows.
 #pragma once
 #include <windows.h>
 
@@ -25,6 +26,11 @@ public:
     virtual ~CVevoreApp();
     CVevoreApp(const CVevoreApp&) = delete;
     CVevoreApp& operator=(const CVevoreApp&) = delete;
+
+    // The start-up code installs how the main window is run (modally, on
+    // this thread); InitInstance calls it once everything is ready.
+    using MainWindowRunner = void (*)();
+    void SetMainWindowRunner(MainWindowRunner runner) { m_runMainWindow = runner; }
 
     // Always false: the process ends when the main window closes.
     virtual bool InitInstance();
@@ -82,11 +88,12 @@ public:
     HANDLE m_instanceMutex = nullptr;
 
 private:
+    MainWindowRunner m_runMainWindow = nullptr;
+
     // True when another instance answered and was brought to the front.
     bool AnotherInstanceAnswered();
     void PrepareWorkFolder();
     void LoadSkin();
-    void RunMainWindow();
     // Path and section of the hidden settings file.
     std::wstring HiddenSettingsPath() const;
     void WriteHiddenValue(const wchar_t* key, const std::wstring& plain);

@@ -1,7 +1,7 @@
-#include "shell/work_folder.h"
+#include "app/work_folder.h"
 
-#include "shell/file_utils.h"
-#include "shell/text_store.h"
+#include "base/file_utils.h"
+#include "base/text_store.h"
 
 #include <cstdlib>
 #include <ctime>

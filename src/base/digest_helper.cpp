@@ -1,8 +1,8 @@
-#include "shell/digest_helper.h"
+#include "base/digest_helper.h"
 
 #include "core/md5.h"
-#include "shell/text_cipher.h"
-#include "shell/text_store.h"
+#include "base/text_cipher.h"
+#include "base/text_store.h"
 
 #include <cstdio>
 #include <cwctype>

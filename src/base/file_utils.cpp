@@ -1,8 +1,8 @@
-#include "shell/file_utils.h"
+#include "base/file_utils.h"
 
 #include "core/md5.h"
 #include "core/text_utils.h"
-#include "shell/text_store.h"
+#include "base/text_store.h"
 
 #include <cstdio>
 
@@ -106,7 +106,7 @@ int DeleteFolderTree(const wchar_t* folder) {
     return RemoveDirectoryW(folder);
 }
 
-void CollectFiles(const std::wstring& folder, std::vector<_File_PATH_INFO>& files) {
+void CollectFiles(const std::wstring& folder, std::vector<FilePathInfo>& files) {
     WIN32_FIND_DATAW found;
     HANDLE find = FindFirstFileW((folder + GetText(lit::kAllFilesPattern)).c_str(), &found);
     if (find == INVALID_HANDLE_VALUE) return;

@@ -1,8 +1,8 @@
-#include "shell/address_opener.h"
+#include "base/address_opener.h"
 
 #include <atomic>
 
-#include "shell/text_format.h"
+#include "base/open_address.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
-#include "shell/text_cipher.h"
+#include "base/text_cipher.h"
 
 #include "core/text_cipher.h"
-#include "shell/text_store.h"
+#include "base/system_log.h"
+#include "base/text_store.h"
 
 #include <wincrypt.h>
 
@@ -58,15 +59,4 @@ std::wstring DecryptFromHex(const std::wstring& hex, const std::wstring& passwor
     DWORD length = static_cast<DWORD>(bytes.size());
     if (!ProviderRc4(ToAnsi(password), buffer, length, false)) return GetText(lit::kCipherInitial);
     return FromAnsi(std::string(buffer.begin(), buffer.begin() + length));
-}
-
-void LogSystemError(const wchar_t* place, const wchar_t* action, DWORD code) {
-    wchar_t* message = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-                   reinterpret_cast<wchar_t*>(&message), 0, nullptr);
-    wchar_t line[1024];
-    swprintf(line, 1024, GetText(lit::kLogFormat), place, action, code, message ? message : L"");
-    OutputDebugStringW(line);
-    if (message) LocalFree(message);
 }

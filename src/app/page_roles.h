@@ -2,11 +2,30 @@
 // and from the role its page plays, and overrides the operations it offers;
 // the defaults answer as a page with nothing to do, which is what the
 // placeholder pages do until their page exists.
+//
+// The main window's messages live here too, so a page tells the main window
+// what happened without knowing the main window's class.
 #pragma once
-#include <memory>
+#include <windows.h>
+
 #include <string>
 
-#include "shell/page.h"
+// The messages pages and workers send or post to the main window.
+struct MainWindowMessages {
+    enum Message : UINT {
+        kWizardStep = WM_USER + 2,
+        kEnableFeature = WM_USER + 4,
+        kUpdateCheck = WM_USER + 6,
+        kWatchDevices = WM_USER + 7,
+        kCatalogArrived = WM_USER + 8,
+        kBackupPath = WM_USER + 9,
+        kPreBootChoice = WM_USER + 10,
+        kEnableChoices = WM_USER + 11,
+        kCheckDone = WM_USER + 12,
+        kStartDownload = WM_USER + 21,
+        kRestart = WM_USER + 22,
+    };
+};
 
 // The three pre-boot choice buttons shown by the system information, the
 // selection and the imaging page.
@@ -85,21 +104,3 @@ class FileBackupRole : public WorkRole {
 public:
     virtual void SetDefaultFolders() {}
 };
-
-// The eight pages, in the main window's order, and their roles.
-struct PageSet {
-    enum Index { kOsInfo, kDataNotice, kSelection, kDownload, kRestart, kUsbMaker, kImaging, kFileBackup, kCount };
-
-    std::unique_ptr<CPage> pages[kCount];
-    SystemInfoRole* systemInfo = nullptr;
-    DataNoticeRole* dataNotice = nullptr;
-    SelectionRole* selection = nullptr;
-    DownloadRole* download = nullptr;
-    RestartRole* restart = nullptr;
-    UsbMakerRole* usbMaker = nullptr;
-    ImagingRole* imaging = nullptr;
-    FileBackupRole* fileBackup = nullptr;
-};
-
-// Builds the program's pages (the one place that names the page classes).
-PageSet CreatePages();

@@ -1,8 +1,8 @@
-#include "shell/ini_file.h"
+#include "base/ini_file.h"
 
-#include "shell/file_utils.h"
-#include "shell/text_cipher.h"
-#include "shell/text_store.h"
+#include "base/file_utils.h"
+#include "base/text_cipher.h"
+#include "base/text_store.h"
 
 #include <cwchar>
 

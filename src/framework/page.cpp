@@ -1,7 +1,7 @@
-#include "shell/page.h"
+#include "framework/page.h"
 
 #include "framework/mem_dc.h"
-#include "shell/text_store.h"
+#include "base/text_store.h"
 
 CPage::CPage(int templateId, COLORREF background, SIZE dialogUnits)
     : fw::Dialog(templateId, WS_CHILD | DS_CONTROL | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT, dialogUnits),

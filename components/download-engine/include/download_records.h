@@ -1,6 +1,6 @@
 // The two records exchanged with the download engine library, byte for byte
 // as the engine reads and writes them, and the shapes of its entry points.
-// Shared by the engine (components/download-engine) and DownWrapper.
+// The engine owns this header; DownWrapper in the program reads it.
 #pragma once
 #include <cstddef>
 #include <cstdint>

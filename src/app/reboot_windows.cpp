@@ -1,4 +1,4 @@
-#include "shell/reboot_windows.h"
+#include "app/reboot_windows.h"
 
 #include "platform/platform.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 // One file found by CollectFiles.
-struct _File_PATH_INFO {
+struct FilePathInfo {
     std::wstring path;
     ULONGLONG sizeBytes = 0;
 };
@@ -26,7 +26,7 @@ int MoveFileTo(const std::wstring& source, const std::wstring& target);
 int DeleteFileForced(const wchar_t* path);
 // Non-zero when the folder and everything below it was removed.
 int DeleteFolderTree(const wchar_t* folder);
-void CollectFiles(const std::wstring& folder, std::vector<_File_PATH_INFO>& files);
+void CollectFiles(const std::wstring& folder, std::vector<FilePathInfo>& files);
 ULONGLONG GetFileSize64(const std::wstring& path);
 std::wstring GetProductVersionText(const std::wstring& path);
 int CompareVersions(const wchar_t* a, const wchar_t* b);

@@ -1,9 +1,8 @@
-#include "shell/skin_loader.h"
+#include "resources/skin_loader.h"
 
 #include "resources/resource_loader.h"
 
-#include "shell/text_store.h"
-#include "shell/vevore_app.h"
+#include "base/text_store.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +13,7 @@ namespace {
 
 // Lookups share the archive's search state, so they take turns.
 std::mutex g_lookup;
+CResourceZip* g_archive = nullptr;
 
 std::wstring ArchiveName(const wchar_t* name) {
     std::wstring entry = name;
@@ -26,12 +26,18 @@ std::wstring ArchiveName(const wchar_t* name) {
 
 }  // namespace
 
+void SetSkinArchive(CResourceZip* archive) {
+    std::lock_guard<std::mutex> lock(g_lookup);
+    g_archive = archive;
+}
+
 unsigned char* LoadSkinEntry(const wchar_t* name, DWORD* size) {
     if (!name) return nullptr;
     std::wstring entry = ArchiveName(name);
     std::lock_guard<std::mutex> lock(g_lookup);
+    if (!g_archive) return nullptr;
     int32_t found = 0;
-    unsigned char* bytes = LoadAssetFrom(theApp.m_skinArchive, entry.c_str(), &found);
+    unsigned char* bytes = LoadAssetFrom(*g_archive, entry.c_str(), &found);
     if (bytes && size) *size = static_cast<DWORD>(found);
     return bytes;
 }

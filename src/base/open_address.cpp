@@ -1,8 +1,7 @@
-// Opening an address in the user's browser: the shell first, then the
-// command registered for web pages.
-#include "shell/text_cipher.h"
-#include "shell/text_format.h"
-#include "shell/text_store.h"
+#include "base/open_address.h"
+
+#include "base/text_encoding.h"
+#include "base/text_store.h"
 
 #include <shellapi.h>
 

@@ -1,4 +1,4 @@
-#include "shell/text_store.h"
+#include "base/text_store.h"
 
 #include "core/literal_codec.h"
 

@@ -6,11 +6,8 @@
 
 #include <string>
 
-#include "shell/text_encoding.h"
+#include "base/text_encoding.h"
 
 std::wstring EncryptToHex(const std::wstring& plain, const std::wstring& password);
 std::wstring DecryptFromHex(const std::wstring& hex, const std::wstring& password);
 
-
-// Writes the system's message for an error code to the debug output.
-void LogSystemError(const wchar_t* place, const wchar_t* action, DWORD code);

@@ -1,7 +1,7 @@
-#include "shell/text_format.h"
+#include "base/text_format.h"
 
 #include "core/text_utils.h"
-#include "shell/text_store.h"
+#include "base/text_store.h"
 
 #include <cwchar>
 

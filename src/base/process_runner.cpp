@@ -1,7 +1,7 @@
-#include "shell/process_runner.h"
+#include "base/process_runner.h"
 
-#include "shell/text_encoding.h"
-#include "shell/text_store.h"
+#include "base/text_encoding.h"
+#include "base/text_store.h"
 
 #include <cwchar>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "shell/text_encoding.h"
+#include "base/text_encoding.h"
 
 std::string ToCodePage(UINT codePage, const std::wstring& text) {
     if (text.empty()) return {};
