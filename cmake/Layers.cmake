@@ -55,3 +55,18 @@ endforeach()
 # Everything a test or a benchmark may reach, on the simulated machine.
 add_library(vevore_all_simulated INTERFACE)
 target_link_libraries(vevore_all_simulated INTERFACE vevore_shell vevore_platform_simulated)
+
+# The x86_64 import library of Debian's mingw-w64 lacks GetWindowSubclass,
+# which comctl32 exports by name on both architectures: the 64-bit test
+# build makes the one missing import itself.
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+  set(_def ${CMAKE_BINARY_DIR}/comctl32_extra.def)
+  file(WRITE ${_def} "LIBRARY comctl32.dll\nEXPORTS\nGetWindowSubclass\n")
+  set(_implib ${CMAKE_BINARY_DIR}/libcomctl32_extra.a)
+  add_custom_command(OUTPUT ${_implib}
+    COMMAND x86_64-w64-mingw32-dlltool -d ${_def} -l ${_implib}
+    DEPENDS ${_def} COMMENT "Import of GetWindowSubclass for the 64-bit build")
+  add_custom_target(comctl32_extra DEPENDS ${_implib})
+  add_dependencies(vevore_framework comctl32_extra)
+  target_link_libraries(vevore_framework PUBLIC ${_implib})
+endif()
