@@ -105,7 +105,9 @@ CVevoreApp::CVevoreApp() {
 CVevoreApp::~CVevoreApp() {
     delete m_diskScanner;
     m_diskScanner = nullptr;
-    if (m_rebootOnExit) RebootWindows();
+    // Our windows are gone by now: the system's own box tells the user.
+    if (m_rebootOnExit && !RebootWindows())
+        MessageBoxW(nullptr, GetText(lit::kRebootFailed), GetText(lit::kWindowTitle), MB_ICONWARNING | MB_OK);
     FreeTextStore();
 }
 

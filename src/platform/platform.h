@@ -14,12 +14,15 @@ class Wmi;      // wmi.h
 class System {
 public:
     virtual ~System() = default;
-    // Asks Windows to restart (shutdown privilege enabled first).
-    virtual void RequestReboot() = 0;
+    // Asks Windows to restart (shutdown privilege enabled first); false when
+    // Windows refused.
+    virtual bool RequestReboot() = 0;
     virtual void Sleep(DWORD milliseconds) = 0;
     virtual SYSTEMTIME LocalTime() = 0;
     virtual ULONGLONG PhysicalMemoryBytes() = 0;
     virtual EXECUTION_STATE SetExecutionState(EXECUTION_STATE flags) = 0;
+    // The firmware starts this machine through UEFI (not a BIOS).
+    virtual bool UefiFirmware() { return false; }
 };
 
 struct Platform {

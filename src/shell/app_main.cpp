@@ -28,8 +28,8 @@ namespace {
 // and the tests can see it; nothing is rebooted.
 class JournalSystem : public platform::SimulatedSystem {
 public:
-    void RequestReboot() override {
-        SimulatedSystem::RequestReboot();
+    bool RequestReboot() override {
+        bool accepted = SimulatedSystem::RequestReboot();
         DWORD waited = 0;
         for (DWORD ms : Sleeps()) waited += ms;
         wchar_t line[128] = {};
@@ -37,11 +37,12 @@ public:
         std::wstring path = theApp.m_moduleDir + L"\\" + GetText(lit::kSimJournalName);
         HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) return;
+        if (file == INVALID_HANDLE_VALUE) return accepted;
         std::string utf8 = ToUtf8(line);
         DWORD written = 0;
         WriteFile(file, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
         CloseHandle(file);
+        return accepted;
     }
 };
 

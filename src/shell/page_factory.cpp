@@ -1,12 +1,12 @@
 #include "shell/page_factory.h"
 
 #include "backup/data_notice_page.h"
+#include "backup/restart_page.h"
 #include "backup/user_files_page.h"
 
 namespace {
 
 constexpr COLORREF kPageGrey = 0xEDEDED;
-constexpr COLORREF kWhite = 0xFFFFFF;
 
 // A page not built yet: an empty window of the page's template and colour.
 template <typename Role>
@@ -46,6 +46,6 @@ PageSet CreatePages() {
     set.dataNotice = Put(set, PageSet::kDataNotice, std::make_unique<CbackupDlg>());
     set.selection = Place<SelectionRole>(set, PageSet::kSelection, 135, kPageGrey, wide);
     set.download = Place<DownloadRole>(set, PageSet::kDownload, 136, kPageGrey, wide);
-    set.pages[PageSet::kRestart] = std::make_unique<CPage>(137, kWhite, wide);
+    set.restart = Put(set, PageSet::kRestart, std::make_unique<CRebootDlg>());
     return set;
 }

@@ -6,11 +6,12 @@ namespace platform {
 
 class Win32System : public System {
 public:
-    void RequestReboot() override;
+    bool RequestReboot() override;
     void Sleep(DWORD milliseconds) override;
     SYSTEMTIME LocalTime() override;
     ULONGLONG PhysicalMemoryBytes() override;
     EXECUTION_STATE SetExecutionState(EXECUTION_STATE flags) override;
+    bool UefiFirmware() override;
 };
 
 }  // namespace platform

@@ -148,15 +148,19 @@ TEST(AppObject, RebootWaitsTwoSecondsThenAsksOnlyThroughThePlatform) {
     platform::Platform none = saved;
     none.system = nullptr;
     platform::Install(none);
-    RebootWindows();  // no platform: nothing happens, nothing crashes
+    EXPECT_FALSE(RebootWindows());  // no platform: nothing happens, nothing crashes
 
     platform::SimulatedSystem system;
     platform::Platform simulated = saved;
     simulated.system = &system;
     platform::Install(simulated);
-    RebootWindows();
+    EXPECT_TRUE(RebootWindows());
     EXPECT_EQ(system.Sleeps(), std::vector<DWORD>{2000});
     EXPECT_EQ(system.RebootRequests(), 1);
+    // A refused request is reported to the caller, which tells the user.
+    system.SetRebootRefused(true);
+    EXPECT_FALSE(RebootWindows());
+    EXPECT_EQ(system.RebootRequests(), 2);
     platform::Install(saved);
 }
 
