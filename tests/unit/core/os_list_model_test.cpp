@@ -11,8 +11,10 @@ namespace {
 // "x@15" for a shown button, "-" for a hidden one, in category order.
 std::string Buttons(const core::CategoryLayout& layout) {
     std::string text;
-    for (const auto& button : layout.buttons)
-        text += (text.empty() ? "" : " ") + (button.visible ? std::to_string(button.x) : std::string("-"));
+    for (const auto& button : layout.buttons) {
+        if (!text.empty()) text.append(" ");
+        text.append(button.visible ? std::to_string(button.x) : std::string("-"));
+    }
     return text;
 }
 
