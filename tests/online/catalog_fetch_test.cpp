@@ -94,8 +94,11 @@ TEST_F(CatalogFetchTest, HttpsCatalogueBehindRedirectIsFollowed) {
 TEST_F(CatalogFetchTest, HttpsNeverHandsOverToPlainHttp) {
     TestFolder::Write(Servers().Served(L"hello.txt"), "hello");
     std::string body;
+    // The servers' log is shared with the earlier tests: only what this
+    // request added counts.
+    size_t before = Servers().Log().size();
     EXPECT_FALSE(HttpGet(ToAnsi(Servers().Https(L"/redirect?to=") + Servers().Http(L"/hello.txt")).c_str(), body));
-    EXPECT_EQ(std::string::npos, Servers().Log().find("\"path\": \"/hello.txt\""));
+    EXPECT_EQ(std::string::npos, Servers().Log().find("\"path\": \"/hello.txt\"", before));
     // Plain to secure, and secure to secure, still follow.
     EXPECT_TRUE(HttpGet(ToAnsi(Servers().Http(L"/redirect?to=") + Servers().Https(L"/hello.txt")).c_str(), body));
     EXPECT_EQ("hello", body);
