@@ -17,7 +17,6 @@ try accepted http://127.9.8.7/c.ini
 try accepted http://localhost:8741/c.ini
 try accepted 'http://[::1]:8741/c.ini'
 try refused http://catalog.example.com/catalog.ini
-try refused http://192.0.2.1/catalog.ini
 try refused http://127.0.0.1.example.com/c.ini
 try refused http://127.0.0.1@catalog.example.com/c.ini
 try refused http://localhost.example.com/c.ini

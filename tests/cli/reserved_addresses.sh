@@ -13,7 +13,6 @@ while IFS= read -r hit; do
     127.*|localhost|\[::1\]) ;;
     example.com|*.example.com|example.org|*.example.org|example.net|*.example.net) ;;
     *.example|*.test|*.invalid|*.localhost|*.测试) ;;
-    192.0.2.*|198.51.100.*|203.0.113.*) ;;  # addresses kept for documentation
     *.*) echo "FAIL: $file: $host is not the demo server or a reserved example domain"; fail=1 ;;
   esac
 done < <(grep -rhoE --with-filename 'https?://[^/:?#"'"'"' \\]+' assets/literals config scripts tests \
