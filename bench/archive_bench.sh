@@ -8,7 +8,7 @@
 # Usage: bench/archive_bench.sh   (after a Windows build)
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
-BUILD="$ROOT/build/win"
+BUILD="$ROOT/build/$("$ROOT/scripts/test-arch")"
 WORK="$ROOT/build/bench/archive"
 KEY="bench-key"
 mkdir -p "$WORK"

@@ -18,11 +18,23 @@ add_custom_command(OUTPUT ${ENCIPHER_RESOURCE}
   DEPENDS ${_enc_srcs}
   COMMENT "Building host resource encipherer")
 
+# The product carries the real builds of our disk tools, VevoreSim the
+# simulated builds under the same names (VEVORE_REAL_TOOL_FILES and
+# VEVORE_SIM_TOOL_FILES, src/tools).
 get_property(_tool_files GLOBAL PROPERTY VEVORE_TOOL_FILES)
-add_custom_command(OUTPUT ${_res}/tools.7z
-  COMMAND ${CMAKE_SOURCE_DIR}/tools/resources/pack_tools.sh ${_res}/tools.7z ${_res}/tools ${_tool_files}
-  DEPENDS ${CMAKE_SOURCE_DIR}/tools/resources/pack_tools.sh ${_tool_files}
-  COMMENT "Packing the tool archive with 7zz")
+get_property(_real_tools GLOBAL PROPERTY VEVORE_REAL_TOOL_FILES)
+get_property(_sim_tools GLOBAL PROPERTY VEVORE_SIM_TOOL_FILES)
+foreach(variant "" "-sim")
+  if(variant STREQUAL "")
+    set(_files ${_tool_files} ${_real_tools})
+  else()
+    set(_files ${_tool_files} ${_sim_tools})
+  endif()
+  add_custom_command(OUTPUT ${_res}/tools${variant}.7z
+    COMMAND ${CMAKE_SOURCE_DIR}/tools/resources/pack_tools.sh ${_res}/tools${variant}.7z ${_res}/tools${variant} ${_files}
+    DEPENDS ${CMAKE_SOURCE_DIR}/tools/resources/pack_tools.sh ${_files}
+    COMMENT "Packing the tool archive${variant} with 7zz")
+endforeach()
 
 # The skin archive: the one the skin generator draws (cmake/Skin.cmake sets
 # VEVORE_SKIN_ZIP) or, until it is part of the build, a few placeholders.
@@ -45,20 +57,27 @@ function(_vevore_encipher input output key)
     COMMENT "Enciphering ${output}")
 endfunction()
 _vevore_encipher(${_res}/tools.7z ${_res}/res145.bin "${VEVORE_RESOURCE_KEY}")
+_vevore_encipher(${_res}/tools-sim.7z ${_res}/res145-sim.bin "${VEVORE_RESOURCE_KEY}")
 _vevore_encipher(${VEVORE_SKIN_ARCHIVE} ${_res}/res147.bin "${VEVORE_SKIN_KEY}")
 _vevore_encipher($<TARGET_FILE:vevore7z> ${_res}/res155.bin "${VEVORE_RESOURCE_KEY}")
-add_custom_target(vevore_embedded_files DEPENDS ${_res}/res145.bin ${_res}/res147.bin ${_res}/res155.bin)
+add_custom_target(vevore_embedded_files
+  DEPENDS ${_res}/res145.bin ${_res}/res145-sim.bin ${_res}/res147.bin ${_res}/res155.bin)
 
-file(WRITE ${_res}/embedded.rc.in
-  "LANGUAGE 4, 2\n145 BINARY \"${_res}/res145.bin\"\n147 BINARY \"${_res}/res147.bin\"\n155 BINARY \"${_res}/res155.bin\"\n")
-configure_file(${_res}/embedded.rc.in ${_res}/embedded.rc COPYONLY)
-set_source_files_properties(${_res}/embedded.rc PROPERTIES
-  OBJECT_DEPENDS "${_res}/res145.bin;${_res}/res147.bin;${_res}/res155.bin")
-add_library(vevore_embedded OBJECT ${_res}/embedded.rc)
-add_dependencies(vevore_embedded vevore_embedded_files)
+foreach(variant "" "-sim")
+  file(WRITE ${_res}/embedded${variant}.rc.in
+    "LANGUAGE 4, 2\n145 BINARY \"${_res}/res145${variant}.bin\"\n147 BINARY \"${_res}/res147.bin\"\n155 BINARY \"${_res}/res155.bin\"\n")
+  configure_file(${_res}/embedded${variant}.rc.in ${_res}/embedded${variant}.rc COPYONLY)
+  set_source_files_properties(${_res}/embedded${variant}.rc PROPERTIES
+    OBJECT_DEPENDS "${_res}/res145${variant}.bin;${_res}/res147.bin;${_res}/res155.bin")
+  add_library(vevore_embedded${variant} OBJECT ${_res}/embedded${variant}.rc)
+  add_dependencies(vevore_embedded${variant} vevore_embedded_files)
+endforeach()
 
-foreach(program Vevore VevoreSim vevore-cli)
+foreach(program Vevore vevore-cli)
   if(TARGET ${program})
     target_link_libraries(${program} PRIVATE vevore_embedded)
   endif()
 endforeach()
+if(TARGET VevoreSim)
+  target_link_libraries(VevoreSim PRIVATE vevore_embedded-sim)
+endif()

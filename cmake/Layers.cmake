@@ -31,7 +31,7 @@ endfunction()
 vevore_folder_library(vevore_base base ALL vevore_core vevore_literals ${VEVORE_SYSTEM_LIBS})
 vevore_folder_library(vevore_platform platform ALL vevore_base)
 vevore_folder_library(vevore_disk disk ALL vevore_platform vevore_base)
-vevore_folder_library(vevore_resources resources ALL vevore_base vevore_archive_interfaces)
+vevore_folder_library(vevore_resources resources ALL vevore_base vevore_file_names vevore_archive_interfaces)
 vevore_folder_library(vevore_online online OPS vevore_disk vevore_platform vevore_base vevore_file_names
   vevore_down_engine_api vevore_curl)
 vevore_folder_library(vevore_usb usb OPS vevore_disk vevore_online)
@@ -56,3 +56,18 @@ endforeach()
 # Everything a test or a benchmark may reach, on the simulated machine.
 add_library(vevore_all_simulated INTERFACE)
 target_link_libraries(vevore_all_simulated INTERFACE vevore_shell vevore_platform_simulated)
+
+# The x86_64 import library of Debian's mingw-w64 lacks GetWindowSubclass,
+# which comctl32 exports by name on both architectures: the 64-bit test
+# build makes the one missing import itself.
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+  set(_def ${CMAKE_BINARY_DIR}/comctl32_extra.def)
+  file(WRITE ${_def} "LIBRARY comctl32.dll\nEXPORTS\nGetWindowSubclass\n")
+  set(_implib ${CMAKE_BINARY_DIR}/libcomctl32_extra.a)
+  add_custom_command(OUTPUT ${_implib}
+    COMMAND x86_64-w64-mingw32-dlltool -d ${_def} -l ${_implib}
+    DEPENDS ${_def} COMMENT "Import of GetWindowSubclass for the 64-bit build")
+  add_custom_target(comctl32_extra DEPENDS ${_implib})
+  add_dependencies(vevore_framework comctl32_extra)
+  target_link_libraries(vevore_framework PUBLIC ${_implib})
+endif()

@@ -1,7 +1,12 @@
 # The Windows build: libraries per source folder, the programs, the tests.
 set(VEVORE_DEPS_PREFIX "$ENV{VEVORE_DEPS_PREFIX}" CACHE PATH "mingw prefix holding libcurl and OpenSSL")
 if(NOT VEVORE_DEPS_PREFIX)
-  file(READ ${CMAKE_SOURCE_DIR}/build-deps.prefix _prefix)
+  # scripts/build-deps writes where it built them, per architecture.
+  set(_prefix_file ${CMAKE_SOURCE_DIR}/build-deps.prefix)
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+    set(_prefix_file ${CMAKE_SOURCE_DIR}/build-deps-x86_64.prefix)
+  endif()
+  file(READ ${_prefix_file} _prefix)
   string(STRIP "${_prefix}" VEVORE_DEPS_PREFIX)
 endif()
 
@@ -24,6 +29,8 @@ add_subdirectory(components)
 include(cmake/Layers.cmake)
 include(cmake/GuiAssets.cmake)
 include(cmake/Programs.cmake)
+# Our disk tools: built on the program's own layers, so they live with it.
+add_subdirectory(src/tools)
 # After the components (they list the tool archive's files), before the tests
 # (they read the resource paths).
 include(cmake/EmbeddedResources.cmake)

@@ -1,5 +1,7 @@
 #include "in_archive.h"
 
+#include "export_guard.h"
+
 #include <vector>
 
 namespace {
@@ -55,6 +57,11 @@ INT32 OperationResult(sevenzip::Status status) {
 // behind the 0x8000 marker, which Windows must not see.
 UINT32 WindowsAttributes(uint32_t stored) { return (stored & 0x8000) ? (stored & 0x7FFF) : (stored & 0xFFFF); }
 
+template <class Body>
+HRESULT Guarded(Body&& body) noexcept {
+    return ExportGuard<HRESULT>(E_FAIL, E_OUTOFMEMORY, static_cast<Body&&>(body));
+}
+
 }  // namespace
 
 HRESULT SevenZipInArchive::QueryInterface(REFIID iid, void** object) {
@@ -65,33 +72,39 @@ HRESULT SevenZipInArchive::QueryInterface(REFIID iid, void** object) {
 ULONG SevenZipInArchive::Release() { return ReleaseReference(this, refCount_); }
 
 HRESULT SevenZipInArchive::Open(IInStream* stream, const UINT64*, IArchiveOpenCallback*) {
-    Close();
-    if (!stream) return E_INVALIDARG;
-    StreamSource source(stream);
-    sevenzip::Status status = sevenzip::OpenArchive(source, sevenzip::Limits{}, archive_);
-    // Refuse at once what we could not decode later.
-    for (size_t i = 0; status == sevenzip::Status::kOk && i < archive_.folders.size(); ++i) {
-        status = sevenzip::CheckFolderSupported(archive_.folders[i]);
-    }
-    if (status != sevenzip::Status::kOk) {
-        archive_ = sevenzip::Archive{};
-        return OpenResult(status);
-    }
-    stream_ = stream;
-    stream_->AddRef();
-    opened_ = true;
-    return S_OK;
+    const HRESULT result = Guarded([&]() -> HRESULT {
+        Close();
+        if (!stream) return E_INVALIDARG;
+        StreamSource source(stream);
+        sevenzip::Status status = sevenzip::OpenArchive(source, sevenzip::Limits{}, archive_);
+        // Refuse at once what we could not decode later.
+        for (size_t i = 0; status == sevenzip::Status::kOk && i < archive_.folders.size(); ++i) {
+            status = sevenzip::CheckFolderSupported(archive_.folders[i]);
+        }
+        if (status != sevenzip::Status::kOk) {
+            archive_ = sevenzip::Archive{};
+            return OpenResult(status);
+        }
+        stream_ = stream;
+        stream_->AddRef();
+        opened_ = true;
+        return S_OK;
+    });
+    if (!opened_) archive_ = sevenzip::Archive{};  // nothing half read stays behind a failure
+    return result;
 }
 
 HRESULT SevenZipInArchive::Close() {
-    if (stream_) stream_->Release();
-    stream_ = nullptr;
-    archive_ = sevenzip::Archive{};
-    opened_ = false;
-    decodedFolder_ = -1;
-    sevenzip::Buffer none;
-    folderData_.Swap(none);
-    return S_OK;
+    return Guarded([&]() -> HRESULT {
+        if (stream_) stream_->Release();
+        stream_ = nullptr;
+        archive_ = sevenzip::Archive{};
+        opened_ = false;
+        decodedFolder_ = -1;
+        sevenzip::Buffer none;
+        folderData_.Swap(none);
+        return S_OK;
+    });
 }
 
 HRESULT SevenZipInArchive::GetNumberOfItems(UINT32* numItems) {
@@ -101,42 +114,44 @@ HRESULT SevenZipInArchive::GetNumberOfItems(UINT32* numItems) {
 }
 
 HRESULT SevenZipInArchive::GetProperty(UINT32 index, PROPID propId, PROPVARIANT* value) {
-    if (!value) return E_POINTER;
-    PropVariantInit(value);
-    if (index >= archive_.items.size()) return E_INVALIDARG;
-    const sevenzip::Item& item = archive_.items[index];
-    switch (propId) {
-        case kpidPath: {
-            if (item.name.empty()) return S_OK;
-            std::wstring path(item.name.begin(), item.name.end());
-            for (auto& c : path) c = c == L'/' ? L'\\' : c;
-            value->bstrVal = SysAllocStringLen(path.data(), static_cast<UINT>(path.size()));
-            if (!value->bstrVal) return E_OUTOFMEMORY;
-            value->vt = VT_BSTR;
-            return S_OK;
+    return Guarded([&]() -> HRESULT {
+        if (!value) return E_POINTER;
+        PropVariantInit(value);
+        if (index >= archive_.items.size()) return E_INVALIDARG;
+        const sevenzip::Item& item = archive_.items[index];
+        switch (propId) {
+            case kpidPath: {
+                if (item.name.empty()) return S_OK;
+                std::wstring path(item.name.begin(), item.name.end());
+                for (auto& c : path) c = c == L'/' ? L'\\' : c;
+                value->bstrVal = SysAllocStringLen(path.data(), static_cast<UINT>(path.size()));
+                if (!value->bstrVal) return E_OUTOFMEMORY;
+                value->vt = VT_BSTR;
+                return S_OK;
+            }
+            case kpidIsDir:
+                value->vt = VT_BOOL;
+                value->boolVal = item.isDir ? VARIANT_TRUE : VARIANT_FALSE;
+                return S_OK;
+            case kpidSize:
+                value->vt = VT_UI8;
+                value->uhVal.QuadPart = item.size;
+                return S_OK;
+            case kpidAttrib:
+                if (!item.attribDefined) return S_OK;
+                value->vt = VT_UI4;
+                value->ulVal = WindowsAttributes(item.attrib);
+                return S_OK;
+            case kpidMTime:
+                if (!item.mtimeDefined) return S_OK;
+                value->vt = VT_FILETIME;
+                value->filetime.dwLowDateTime = static_cast<DWORD>(item.mtime);
+                value->filetime.dwHighDateTime = static_cast<DWORD>(item.mtime >> 32);
+                return S_OK;
+            default:
+                return S_OK;
         }
-        case kpidIsDir:
-            value->vt = VT_BOOL;
-            value->boolVal = item.isDir ? VARIANT_TRUE : VARIANT_FALSE;
-            return S_OK;
-        case kpidSize:
-            value->vt = VT_UI8;
-            value->uhVal.QuadPart = item.size;
-            return S_OK;
-        case kpidAttrib:
-            if (!item.attribDefined) return S_OK;
-            value->vt = VT_UI4;
-            value->ulVal = WindowsAttributes(item.attrib);
-            return S_OK;
-        case kpidMTime:
-            if (!item.mtimeDefined) return S_OK;
-            value->vt = VT_FILETIME;
-            value->filetime.dwLowDateTime = static_cast<DWORD>(item.mtime);
-            value->filetime.dwHighDateTime = static_cast<DWORD>(item.mtime >> 32);
-            return S_OK;
-        default:
-            return S_OK;
-    }
+    });
 }
 
 sevenzip::Status SevenZipInArchive::PrepareFolder(int32_t folder) {
@@ -197,34 +212,36 @@ HRESULT SevenZipInArchive::ExtractItem(UINT32 index, INT32 askMode, IArchiveExtr
 
 HRESULT SevenZipInArchive::Extract(const UINT32* indices, UINT32 numItems, INT32 testMode,
                                    IArchiveExtractCallback* callback) {
-    if (!opened_ || !callback) return E_INVALIDARG;
-    const bool all = numItems == 0xFFFFFFFFu;
-    const UINT32 count = all ? static_cast<UINT32>(archive_.items.size()) : numItems;
-    if (!all && count && !indices) return E_INVALIDARG;
-    uint64_t total = 0;
-    for (UINT32 i = 0; i < count; ++i) {
-        const UINT32 index = all ? i : indices[i];
-        if (index >= archive_.items.size()) return E_INVALIDARG;
-        total += archive_.items[index].size;
-    }
-    HRESULT hr = callback->SetTotal(total);
-    if (hr != S_OK) return hr;
-    uint64_t done = 0;
-    bool failed = false;
-    for (UINT32 i = 0; i < count; ++i) {
-        const UINT32 index = all ? i : indices[i];
-        hr = ExtractItem(index, testMode ? kAskTest : kAskExtract, callback, failed);
-        if (hr != S_OK) break;
-        done += archive_.items[index].size;
-        hr = callback->SetCompleted(&done);
-        if (hr != S_OK) break;
-    }
-    sevenzip::Buffer none;
-    folderData_.Swap(none);
-    decodedFolder_ = -1;
-    if (hr != S_OK) return hr;
-    // A data or CRC error is a failed extraction, not a silent success.
-    return failed ? E_FAIL : S_OK;
+    return Guarded([&]() -> HRESULT {
+        if (!opened_ || !callback) return E_INVALIDARG;
+        const bool all = numItems == 0xFFFFFFFFu;
+        const UINT32 count = all ? static_cast<UINT32>(archive_.items.size()) : numItems;
+        if (!all && count && !indices) return E_INVALIDARG;
+        uint64_t total = 0;
+        for (UINT32 i = 0; i < count; ++i) {
+            const UINT32 index = all ? i : indices[i];
+            if (index >= archive_.items.size()) return E_INVALIDARG;
+            total += archive_.items[index].size;
+        }
+        HRESULT hr = callback->SetTotal(total);
+        if (hr != S_OK) return hr;
+        uint64_t done = 0;
+        bool failed = false;
+        for (UINT32 i = 0; i < count; ++i) {
+            const UINT32 index = all ? i : indices[i];
+            hr = ExtractItem(index, testMode ? kAskTest : kAskExtract, callback, failed);
+            if (hr != S_OK) break;
+            done += archive_.items[index].size;
+            hr = callback->SetCompleted(&done);
+            if (hr != S_OK) break;
+        }
+        sevenzip::Buffer none;
+        folderData_.Swap(none);
+        decodedFolder_ = -1;
+        if (hr != S_OK) return hr;
+        // A data or CRC error is a failed extraction, not a silent success.
+        return failed ? E_FAIL : S_OK;
+    });
 }
 
 HRESULT SevenZipInArchive::GetArchiveProperty(PROPID, PROPVARIANT* value) {

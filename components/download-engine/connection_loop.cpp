@@ -7,6 +7,9 @@ namespace down {
 namespace {
 constexpr uint64_t kNoDeadline = UINT64_MAX;
 constexpr long kReadEvents = FD_READ | FD_CLOSE;
+// Records served from a TLS read buffer in one go (16 KiB each at most),
+// before the other connections and the task get their turn.
+constexpr int kTlsRecordsInARow = 64;
 }  // namespace
 
 ConnectionLoop::ConnectionLoop() : multi_(curl_multi_init()), event_(WSACreateEvent()) {
@@ -141,6 +144,7 @@ std::vector<std::pair<HttpTransfer*, int>> ConnectionLoop::Serve(uint32_t waitMs
             for (const auto& [socket, events] : ready_) Act(socket, events);
         }
     } else {
+        if (tlsHeld_) waitMs = 0;
         if (deadline_ != kNoDeadline) waitMs = static_cast<uint32_t>(std::min<uint64_t>(waitMs, deadline_ - now));
         Wait(waitMs);
         // The library changes the watched sockets while it acts.
@@ -150,8 +154,32 @@ std::vector<std::pair<HttpTransfer*, int>> ConnectionLoop::Serve(uint32_t waitMs
             Act(CURL_SOCKET_TIMEOUT, 0);
         }
     }
+    ServeTlsBuffers();
     CollectEnded(ended);
     return ended;
+}
+
+// The library reads one TLS record at a time and then asks only the socket
+// whether more is waiting, so records already in a transfer's read buffer
+// would wait for the next bytes to arrive. Such a transfer is served again
+// while each round takes some of them; when the rounds run out with records
+// left, the next call serves it without waiting. A transfer that takes none
+// (held back by the speed limit, or waiting for the rest of a record from
+// the socket) is tried again on the next call.
+void ConnectionLoop::ServeTlsBuffers() {
+    tlsHeld_ = false;
+    for (size_t i = 0; i < transfers_.size(); ++i) {
+        HttpTransfer& transfer = *transfers_[i];
+        size_t held = transfer.TlsBuffered();
+        for (int round = 0; held > 0 && round < kTlsRecordsInARow; ++round) {
+            uint64_t position = transfer.Position();
+            Act(transfer.Socket(), CURL_CSELECT_IN);
+            size_t left = transfer.TlsBuffered();
+            bool progress = left != held || transfer.Position() != position;
+            held = progress ? left : 0;
+        }
+        if (held > 0) tlsHeld_ = true;
+    }
 }
 
 void ConnectionLoop::CollectEnded(std::vector<std::pair<HttpTransfer*, int>>& ended) {

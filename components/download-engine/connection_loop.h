@@ -3,11 +3,16 @@
 //
 // Measured under Wine 8, each select() on a socket with unread data keeps
 // the Wine server polling that socket at full speed for a while, and the
-// library's own loop calls select() after every read. So the loop here
-// waits for readable sockets with network events instead, and the
-// transfers pause the library after each read (see HttpTransfer), which
-// ends its read loop before that select(); the loop resumes them at once.
-// On Windows itself both are the usual ways and cost nothing extra.
+// library's own loop calls select() after every read (over TLS after every
+// record: it asks the TLS layer, then the socket, whether more is waiting).
+// So the loop here waits for readable sockets with network events instead,
+// and the transfers pause the library after each read (see HttpTransfer),
+// which ends its read loop before that select(); the loop resumes them at
+// once. The resumed read is served through the library's timer, without a
+// wait. Over TLS the records come out of a read buffer in front of the
+// socket (see HttpTransfer), which the library does not look into; the loop
+// serves transfers whose buffer holds records. On Windows itself these are
+// the usual ways and cost nothing extra.
 #pragma once
 #include <winsock2.h>  // before windows.h, as the transfer library needs
 #include <windows.h>
@@ -48,6 +53,7 @@ private:
     static int OnTimer(CURLM* multi, long timeoutMs, void* self);
     void Act(curl_socket_t socket, int events);
     void ResumePaused();
+    void ServeTlsBuffers();
     void Wait(uint32_t waitMs);
     void WaitForEvents(uint32_t waitMs);
     void WaitWithSelect(uint32_t waitMs);
@@ -60,6 +66,7 @@ private:
     uint64_t deadline_ = UINT64_MAX;  // of the library's timer, in GetTickCount64 time
     std::vector<std::pair<curl_socket_t, int>> ready_;
     std::vector<HttpTransfer*> failedResumes_;
+    bool tlsHeld_ = false;  // a transfer's TLS read buffer still holds records
 };
 
 }  // namespace down

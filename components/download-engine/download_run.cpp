@@ -246,7 +246,12 @@ bool DownloadRun::Handle(HttpTransfer& transfer, int curlCode, RunEnd& end) {
     segment->transfer.reset();
     switch (r.end) {
     case TransferEnd::kFinished:
-        if (!segmented_) segment->end = segment->stream->Position();
+        if (!segmented_) {
+            // An answer that ended short of the file's known length, as a
+            // server that caps each range sends it, was broken off.
+            if (ShortOfTotal(*segment)) return HandleBroken(*segment, ShortAnswer(r), end);
+            segment->end = segment->stream->Position();
+        }
         segment->stream->Flush();
         return true;
     case TransferEnd::kLocalError:
@@ -266,6 +271,19 @@ bool DownloadRun::Handle(HttpTransfer& transfer, int curlCode, RunEnd& end) {
         return HandleBroken(*segment, r, end);
     }
     return true;
+}
+
+bool DownloadRun::ShortOfTotal(const Segment& segment) const {
+    uint64_t total = progress_.total;
+    return total > 0 && segment.stream->Position() < total;
+}
+
+TransferResult DownloadRun::ShortAnswer(const TransferResult& finished) {
+    TransferResult r = finished;
+    r.end = TransferEnd::kTransportError;
+    r.transportCode = CURLE_PARTIAL_FILE;
+    r.errorText = "the answer ended before the end of the file";
+    return r;
 }
 
 // A connection broke: after a pause it reopens where it stopped while

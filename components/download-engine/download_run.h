@@ -88,6 +88,8 @@ private:
     bool SwitchToSegments();
     bool Handle(HttpTransfer& transfer, int curlCode, RunEnd& end);
     bool HandleBroken(Segment& segment, const TransferResult& r, RunEnd& end);
+    bool ShortOfTotal(const Segment& segment) const;
+    static TransferResult ShortAnswer(const TransferResult& finished);
     bool DropConnection();
     bool RestartFromZero(RunEnd& end);
     void EndAllTransfers();

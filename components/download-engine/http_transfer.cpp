@@ -1,6 +1,7 @@
 #include "http_transfer.h"
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
 
 #include "verified_tls.h"
 
@@ -19,6 +20,11 @@ constexpr long kDefaultConnectSeconds = 30;
 // A connection that delivers nothing for this long is dropped and, when it
 // had delivered data before, reopened by the task.
 constexpr long kLowSpeedSeconds = 15;
+// The TLS layer reads each record from the socket in two reads, its header
+// and then its body; under Wine every read is a call to the Wine server. A
+// buffer in front of the socket takes what has arrived, up to this much, in
+// one read and hands the records out from memory.
+constexpr int kTlsReadBufferBytes = 1 << 20;
 
 bool StartsWithNoCase(const char* data, size_t length, const char* prefix) {
     size_t n = std::strlen(prefix);
@@ -48,6 +54,41 @@ void ParseContentRange(const std::string& value, int64_t& first, int64_t& total)
     if (end != slash + 1) total = t;
 }
 
+// Called for each new TLS connection, after the library's own settings:
+// the TLS layer keeps its record buffer instead of freeing it whenever it
+// runs empty and allocating it again for the next record.
+CURLcode KeepTlsRecordBuffer(CURL*, void* context, void*) {
+    SSL_CTX_clear_mode(static_cast<SSL_CTX*>(context), SSL_MODE_RELEASE_BUFFERS);
+    return CURLE_OK;
+}
+
+SSL* TlsSessionOf(CURL* easy) {
+    curl_tlssessioninfo* info = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_TLS_SSL_PTR, &info) != CURLE_OK || !info ||
+        info->backend != CURLSSLBACKEND_OPENSSL)
+        return nullptr;
+    return static_cast<SSL*>(info->internals);
+}
+
+// Puts the read buffer in front of the connection's socket, once: the
+// connection may serve further requests. Only the way received bytes reach
+// the TLS layer changes, none of its checks.
+void BufferTlsReads(CURL* easy) {
+    SSL* ssl = TlsSessionOf(easy);
+    BIO* socket = ssl ? SSL_get_rbio(ssl) : nullptr;
+    if (!socket || BIO_method_type(socket) == BIO_TYPE_BUFFER) return;
+    BIO* buffer = BIO_new(BIO_f_buffer());
+    if (!buffer) return;
+    // The chain holds its own reference to the socket's BIO, which the TLS
+    // layer also writes to; replacing the read BIO drops the old reference.
+    if (BIO_set_read_buffer_size(buffer, kTlsReadBufferBytes) != 1 || BIO_up_ref(socket) != 1) {
+        BIO_free(buffer);
+        return;
+    }
+    BIO_push(buffer, socket);
+    SSL_set0_rbio(ssl, buffer);
+}
+
 void SetOptions(CURL* easy, const TransferSettings& s, uint64_t from, uint64_t to) {
     curl_easy_setopt(easy, CURLOPT_URL, s.url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -63,6 +104,7 @@ void SetOptions(CURL* easy, const TransferSettings& s, uint64_t from, uint64_t t
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
     // Set for plain addresses too: a redirect may lead to https.
     RequireVerifiedTls(easy, s.trustFile);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &KeepTlsRecordBuffer);
     if (s.speedLimit)
         curl_easy_setopt(easy, CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(s.speedLimit));
     // Always a range, also from the start: a partial answer (206) shows that
@@ -94,6 +136,29 @@ bool HttpTransfer::Prepare(const TransferSettings& settings, uint64_t from, uint
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpTransfer::OnWrite);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &HttpTransfer::OnRequest);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
+    return true;
+}
+
+int HttpTransfer::OnRequest(void* self, char*, char*, int, int) {
+    return static_cast<HttpTransfer*>(self)->BeforeRequest() ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
+}
+
+// Called before each request is sent, the first and every redirected one.
+// Once an answer came over TLS, no request of this transfer goes out in
+// plain text: a redirect from https to http is refused.
+bool HttpTransfer::BeforeRequest() {
+    const char* url = nullptr;
+    curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &url);
+    size_t length = url ? std::strlen(url) : 0;
+    if (StartsWithNoCase(url, length, "https:")) {
+        overTls_ = true;
+        BufferTlsReads(easy_);
+    } else if (overTls_) {
+        insecureRedirect_ = true;
+        return false;
+    }
     return true;
 }
 
@@ -176,9 +241,12 @@ size_t HttpTransfer::Write(const char* data, size_t length) {
         }
     }
     // The library hands each read over in pieces of CURL_MAX_WRITE_SIZE, so
-    // a shorter piece ends a read. Pausing there ends the library's read
-    // loop (see ConnectionLoop); the piece comes again on resuming.
-    if (pauseAfterReads_ && !resuming_ && !reachedLimit_ && length < CURL_MAX_WRITE_SIZE) {
+    // a shorter piece ends a read; over TLS each read brings one record of
+    // at most that size. Pausing there ends the library's read loop before
+    // it asks the socket whether more is waiting (see ConnectionLoop); the
+    // piece comes again on resuming.
+    bool endOfRead = overTls_ || length < CURL_MAX_WRITE_SIZE;
+    if (pauseAfterReads_ && !resuming_ && !reachedLimit_ && endOfRead) {
         paused_ = true;
         return CURL_WRITEFUNC_PAUSE;
     }
@@ -191,6 +259,22 @@ size_t HttpTransfer::Write(const char* data, size_t length) {
         position_ += take;
     }
     return take;  // short of length when the limit was reached: the request ends
+}
+
+size_t HttpTransfer::TlsBuffered() const {
+    SSL* ssl = overTls_ ? TlsSessionOf(easy_) : nullptr;
+    if (!ssl) return 0;
+    int decrypted = SSL_pending(ssl);
+    size_t held = decrypted > 0 ? static_cast<size_t>(decrypted) : 0;
+    BIO* in = SSL_get_rbio(ssl);
+    if (in && BIO_method_type(in) == BIO_TYPE_BUFFER) held += BIO_ctrl_pending(in);
+    return held;
+}
+
+curl_socket_t HttpTransfer::Socket() const {
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    curl_easy_getinfo(easy_, CURLINFO_ACTIVESOCKET, &socket);
+    return socket;
 }
 
 bool HttpTransfer::ResumeIfPaused() {
@@ -212,7 +296,11 @@ TransferResult HttpTransfer::Finish(int curlCode) {
     r.transportCode = curlCode;
     r.httpStatus = lastStatus_;
     r.errorText = errorText_[0] ? errorText_ : curl_easy_strerror(static_cast<CURLcode>(curlCode));
-    if (localError_) {
+    if (insecureRedirect_) {
+        r.end = TransferEnd::kTransportError;
+        r.transportCode = CURLE_UNSUPPORTED_PROTOCOL;
+        r.errorText = "a secure address redirected to a plain http address";
+    } else if (localError_) {
         r.end = TransferEnd::kLocalError;
     } else if (reachedLimit_ || (curlCode == CURLE_OK && limit_ > 0 && position_ >= limit_)) {
         r.end = TransferEnd::kFinished;

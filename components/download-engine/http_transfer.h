@@ -2,6 +2,8 @@
 // the file or to a given offset. What the body is for is decided by its
 // receiver; a ConnectionLoop drives the request.
 #pragma once
+#include <curl/curl.h>
+
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -68,6 +70,10 @@ public:
     // Offset of the next byte the body brings.
     uint64_t Position() const { return position_; }
     bool Receiving() const { return receiving_; }
+    // Bytes that came over TLS and wait in memory for the library to read
+    // them; it does not see them when it asks the socket for more.
+    size_t TlsBuffered() const;
+    curl_socket_t Socket() const;
     // Hands over the bytes held when the library was paused after a read;
     // false when they could not be taken (the request must end then).
     bool ResumeIfPaused();
@@ -78,6 +84,8 @@ public:
 private:
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);
     static size_t OnWrite(char* data, size_t size, size_t count, void* self);
+    static int OnRequest(void* self, char* remoteIp, char* localIp, int remotePort, int localPort);
+    bool BeforeRequest();
     size_t Header(const char* data, size_t length);
     size_t Write(const char* data, size_t length);
     bool CheckResponse();
@@ -97,6 +105,10 @@ private:
     int lastStatus_ = 0;
     int httpError_ = 0;
     bool refused_ = false;
+    // A request went out over TLS; as none may follow in plain text, the
+    // answer being read came over TLS too.
+    bool overTls_ = false;
+    bool insecureRedirect_ = false;  // a redirect led from https to http
     bool localError_ = false;
     bool reachedLimit_ = false;
     bool receiving_ = false;

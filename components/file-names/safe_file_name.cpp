@@ -44,4 +44,15 @@ bool IsSafeLocalFileName(const std::wstring& name) {
     return !IsDeviceName(stripped);
 }
 
+bool IsSafeRelativePath(const std::wstring& path) {
+    size_t start = 0;
+    for (;;) {
+        const size_t end = path.find_first_of(L"\\/", start);
+        if (!IsSafeLocalFileName(path.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start)))
+            return false;
+        if (end == std::wstring::npos) return true;
+        start = end + 1;
+    }
+}
+
 }  // namespace filenames

@@ -80,6 +80,14 @@ public:
     virtual void StartPreparation() {}
 };
 
+// IsBusy: the preparation worker runs; it cannot be stopped halfway, so
+// StopWork waits for it.
+class RestartRole : public WorkRole {
+public:
+    // Starts the preparation of the restart into the pre-boot environment.
+    virtual void StartPreparation() {}
+};
+
 class UsbMakerRole : public WorkRole {
 public:
     virtual void SetDefaultImagePath() {}

@@ -2,10 +2,10 @@
 
 #include "platform/platform.h"
 
-void RebootWindows() {
+bool RebootWindows() {
     platform::System* system = platform::Current().system;
     // Without an installed platform nothing may reboot.
-    if (!system) return;
+    if (!system) return false;
     system->Sleep(2000);
-    system->RequestReboot();
+    return system->RequestReboot();
 }

@@ -3,4 +3,6 @@
 // platform's system seam (simulated runs only record the request).
 #pragma once
 
-void RebootWindows();
+// False when Windows refused: the boot stays armed and the user must
+// restart by hand.
+bool RebootWindows();

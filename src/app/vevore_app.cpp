@@ -105,7 +105,9 @@ CVevoreApp::CVevoreApp() {
 CVevoreApp::~CVevoreApp() {
     delete m_diskScanner;
     m_diskScanner = nullptr;
-    if (m_rebootOnExit) RebootWindows();
+    // Our windows are gone by now: the system's own box tells the user.
+    if (m_rebootOnExit && !RebootWindows())
+        MessageBoxW(nullptr, GetText(lit::kRebootFailed), GetText(lit::kWindowTitle), MB_ICONWARNING | MB_OK);
     FreeTextStore();
 }
 
@@ -178,10 +180,18 @@ void CVevoreApp::WriteHiddenSettings() {
     SetFileAttributesW(HiddenSettingsPath().c_str(), FILE_ATTRIBUTE_HIDDEN);
 }
 
-void CVevoreApp::WriteSelectedImageKey() {
-    // The pages fill m_imageChoice from this list: anything else is a bug.
-    if (m_imageChoice < 0 || static_cast<size_t>(m_imageChoice) >= m_prebootList.size()) std::abort();
+bool CVevoreApp::WriteSelectedImageKey() {
+    // The list comes from the catalogue: a choice outside it is refused and
+    // logged, never a stop of the program.
+    if (m_imageChoice < 0 || static_cast<size_t>(m_imageChoice) >= m_prebootList.size()) {
+        wchar_t line[160];
+        swprintf(line, 160, GetText(lit::kImageChoiceRefusedLog), m_imageChoice,
+                 static_cast<unsigned>(m_prebootList.size()));
+        OutputDebugStringW(line);
+        return false;
+    }
     WriteHiddenValue(GetText(lit::kHiddenKeyImage), m_prebootList[m_imageChoice].fileName);
+    return true;
 }
 
 void CVevoreApp::InstallProgramCopy() {

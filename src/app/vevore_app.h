@@ -41,8 +41,9 @@ public:
     // Writes the hidden settings file into the image folder.
     void WriteHiddenSettings();
     // Records the file name of the chosen pre-boot image (record
-    // m_imageChoice of the pre-boot list) in the hidden settings.
-    void WriteSelectedImageKey();
+    // m_imageChoice of the pre-boot list) in the hidden settings; false (and
+    // a log line) when the choice is outside the list.
+    bool WriteSelectedImageKey();
     // Copies the program into the image folder.
     void InstallProgramCopy();
 

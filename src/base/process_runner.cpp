@@ -12,6 +12,13 @@ const volatile unsigned char* g_showConsoles = nullptr;
 
 bool ConsolesVisible() { return g_showConsoles && *g_showConsoles; }
 
+// A program path with a space (a work folder under "C:\Users\First Last")
+// would otherwise be split at the space by the process start.
+std::wstring QuotedProgram(const std::wstring& program) {
+    if (program.empty() || program.front() == L'"') return program;
+    return L'"' + program + L'"';
+}
+
 }  // namespace
 
 void SetConsoleSwitch(const volatile unsigned char* showConsoles) { g_showConsoles = showConsoles; }
@@ -21,7 +28,7 @@ int RunAndWait(const std::wstring& command, const std::wstring& argument) {
 }
 
 int RunAndWait(const std::wstring& command, const std::wstring& argument, DWORD timeoutMs) {
-    std::wstring line = command;
+    std::wstring line = QuotedProgram(command);
     if (!argument.empty()) {
         std::vector<wchar_t> formatted(argument.size() + 64);
         swprintf(formatted.data(), formatted.size(), GetText(lit::kArgumentFormat), argument.c_str());

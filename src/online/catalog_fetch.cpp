@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "online/catalog_file.h"
@@ -21,6 +22,9 @@ constexpr size_t kMaxBodyBytes = 32u << 20;
 // system information page forever.
 constexpr long kConnectSeconds = 30;
 constexpr long kLowSpeedSeconds = 60;
+// A server that trickles a byte now and then passes the low-speed check;
+// the whole fetch still ends within this time.
+constexpr long kTotalSeconds = 180;
 
 thread_local const std::atomic<bool>* t_cancel = nullptr;
 
@@ -30,6 +34,7 @@ int TransferProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 std::mutex g_trustLock;
 std::string g_testTrustFile;
+long g_totalSeconds = kTotalSeconds;
 
 struct Body {
     std::string* bytes;
@@ -51,11 +56,24 @@ std::string Utf8Of(const std::wstring& text) {
     return out;
 }
 
+// Redirects may go on to http or https from a plain address, but an https
+// address never hands over to plain http.
+const char* RedirectProtocols(const char* url) {
+    const char* secure = GetTextA(lita::kHttpsScheme);
+    return _strnicmp(url, secure, strlen(secure)) == 0 ? GetTextA(lita::kHttpsProtocols)
+                                                         : GetTextA(lita::kHttpProtocols);
+}
+
 }  // namespace
 
 HttpCancelScope::HttpCancelScope(const std::atomic<bool>* cancel) : previous_(t_cancel) { t_cancel = cancel; }
 
 HttpCancelScope::~HttpCancelScope() { t_cancel = previous_; }
+
+void SetHttpTestTimeLimit(long seconds) {
+    std::lock_guard<std::mutex> guard(g_trustLock);
+    g_totalSeconds = seconds > 0 ? seconds : kTotalSeconds;
+}
 
 void SetHttpTestTrustFile(const std::wstring& pemPath) {
     std::lock_guard<std::mutex> guard(g_trustLock);
@@ -70,16 +88,18 @@ bool HttpGet(const char* url, std::string& body) {
     if (easy) {
         Body sink{&body};
         std::string trustFile;
+        long totalSeconds = kTotalSeconds;
         {
             std::lock_guard<std::mutex> guard(g_trustLock);
             trustFile = g_testTrustFile;
+            totalSeconds = g_totalSeconds;
         }
         curl_easy_setopt(easy, CURLOPT_URL, url);
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
         // An error page is not the file that was asked for.
         curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, GetTextA(lita::kHttpProtocols));
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, GetTextA(lita::kHttpProtocols));
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, RedirectProtocols(url));
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &AppendBody);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
         curl_easy_setopt(easy, CURLOPT_USERAGENT, GetTextA(lita::kHttpUserAgent));
@@ -89,6 +109,7 @@ bool HttpGet(const char* url, std::string& body) {
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT, totalSeconds);
         // Also for plain addresses, which may redirect to https.
         RequireVerifiedTls(easy, trustFile);
         ok = curl_easy_perform(easy) == CURLE_OK;

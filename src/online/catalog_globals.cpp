@@ -4,6 +4,7 @@
 #include "online/catalog_reader.h"
 
 #include "core/catalog_text.h"
+#include "core/web_address.h"
 
 namespace {
 
@@ -14,6 +15,14 @@ void ReadVisibility(CatalogIni& ini, const char* key, int& visible) {
     std::wstring value = ini.GetString(Text(key), Text(lit::kRecordTextDefault));
     if (value == Text(lit::kLinkShowWord)) visible = 1;
     else if (value == Text(lit::kLinkHideWord)) visible = 0;
+}
+
+// Addresses the program opens in the browser, elevated and on the forced
+// update without a click: a value that is not a plain web page is dropped
+// and the current address kept.
+void ReadWebAddress(CatalogIni& ini, const char* key, std::wstring& address) {
+    std::wstring value = ini.GetString(Text(key), address);
+    if (core::IsWebAddress(value)) address = value;
 }
 
 }  // namespace
@@ -38,8 +47,8 @@ void CatalogReader::ReadCategoryKeys(CatalogIni& ini) {
 void CatalogReader::ReadGlobalSection(CatalogIni& ini) {
     CatalogSettings& s = settings_;
     ini.SetSection(Text(lit::kCatalogGlobalSection));
-    s.m_link1Url = ini.GetString(Text(lit::kKeyHelpLink1Url), s.m_link1Url);
-    s.m_link2Url = ini.GetString(Text(lit::kKeyHelpLink2Url), s.m_link2Url);
+    ReadWebAddress(ini, lit::kKeyHelpLink1Url, s.m_link1Url);
+    ReadWebAddress(ini, lit::kKeyHelpLink2Url, s.m_link2Url);
     ReadVisibility(ini, lit::kKeyHelpLink1Visible, s.m_link1Visible);
     ReadVisibility(ini, lit::kKeyHelpLink2Visible, s.m_link2Visible);
     // 0, a negative or an unreadable number would fail every download at
@@ -52,6 +61,6 @@ void CatalogReader::ReadGlobalSection(CatalogIni& ini) {
     s.m_latestVersion = ini.GetString(Text(lit::kKeyLatestVersion), s.m_latestVersion);
     s.m_minimumVersion = ini.GetString(Text(lit::kKeyMinimumVersion), s.m_minimumVersion);
     s.m_forcedVersions = ini.GetString(Text(lit::kKeyForcedVersions), s.m_forcedVersions);
-    s.m_updateUrl = ini.GetString(Text(lit::kKeyUpdateUrl), s.m_updateUrl);
+    ReadWebAddress(ini, lit::kKeyUpdateUrl, s.m_updateUrl);
     s.m_updateNotice = ini.GetString(Text(lit::kKeyUpdateNotice), s.m_updateNotice);
 }

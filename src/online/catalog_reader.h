@@ -52,7 +52,9 @@ private:
 };
 
 // One GET request; the body is appended to `body` (cleared first). True on
-// success. Certificates are checked against the system's trusted roots.
+// success. Certificates are checked against the system's trusted roots;
+// redirects from an https address stay on https; the whole request ends
+// within three minutes.
 bool HttpGet(const char* url, std::string& body);
 // The body of `url` written to `path` (replaced); false when the request or
 // the file fails.
@@ -73,3 +75,5 @@ private:
 // Tests only: one more trusted certificate file (PEM) for HttpGet, so a
 // local test server's certificate verifies. Empty removes it.
 void SetHttpTestTrustFile(const std::wstring& pemPath);
+// Tests only: the whole-request time limit in seconds (0: the product's).
+void SetHttpTestTimeLimit(long seconds);

@@ -7,7 +7,8 @@
 
 namespace platform {
 
-class Storage;  // storage.h
+class Storage;        // storage.h
+class StorageWriter;  // storage_writer.h
 class Wmi;      // wmi.h
 
 // How the machine's firmware starts Windows.
@@ -16,8 +17,9 @@ enum class Firmware { kUnknown = 0, kBios = 1, kUefi = 2 };
 class System {
 public:
     virtual ~System() = default;
-    // Asks Windows to restart (shutdown privilege enabled first).
-    virtual void RequestReboot() = 0;
+    // Asks Windows to restart (shutdown privilege enabled first); false when
+    // Windows refused.
+    virtual bool RequestReboot() = 0;
     virtual void Sleep(DWORD milliseconds) = 0;
     virtual SYSTEMTIME LocalTime() = 0;
     // The total physical memory Windows can use.
@@ -27,12 +29,15 @@ public:
     virtual bool InstalledMemoryBytes(ULONGLONG& bytes) = 0;
     virtual Firmware FirmwareType() = 0;
     virtual EXECUTION_STATE SetExecutionState(EXECUTION_STATE flags) = 0;
+    // The firmware starts this machine through UEFI (not a BIOS).
+    virtual bool UefiFirmware() { return false; }
 };
 
 struct Platform {
     Storage* storage = nullptr;
     Wmi* wmi = nullptr;
     System* system = nullptr;
+    StorageWriter* writer = nullptr;  // the storage's write side
 };
 
 // The installed platform; the program calls Install once before any window.

@@ -1,5 +1,7 @@
 #include "resources/archive_callbacks.h"
 
+#include "safe_file_name.h"
+
 #include "base/text_store.h"
 
 namespace {
@@ -12,8 +14,6 @@ HRESULT CopyPassword(bool defined, const std::wstring& password, BSTR* out) {
     return *out ? S_OK : E_OUTOFMEMORY;
 }
 
-bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
-
 }  // namespace
 
 void CreateFoldersAlong(std::wstring path) {
@@ -24,18 +24,7 @@ void CreateFoldersAlong(std::wstring path) {
     }
 }
 
-bool IsContainedItemPath(const std::wstring& itemPath) {
-    if (itemPath.empty() || IsSeparator(itemPath[0])) return false;
-    if (itemPath.find(L':') != std::wstring::npos) return false;
-    size_t start = 0;
-    while (start <= itemPath.size()) {
-        size_t end = start;
-        while (end < itemPath.size() && !IsSeparator(itemPath[end])) ++end;
-        if (itemPath.compare(start, end - start, GetText(lit::kDotDotEntry)) == 0 && end - start == 2) return false;
-        start = end + 1;
-    }
-    return true;
-}
+bool IsContainedItemPath(const std::wstring& itemPath) { return filenames::IsSafeRelativePath(itemPath); }
 
 HRESULT ArchiveOpenCallBack::QueryInterface(REFIID iid, void** object) {
     ICryptoGetTextPassword* password = this;

@@ -75,6 +75,6 @@ private:
 // do not stop the walk.
 void CreateFoldersAlong(std::wstring path);
 
-// True when `itemPath` stays below the folder it is joined to: not
-// absolute, no drive or stream colon, no ".." part.
+// True when `itemPath` stays below the folder it is joined to: the same
+// rule as the catalogue's local file names, for every part of the path.
 bool IsContainedItemPath(const std::wstring& itemPath);

@@ -18,6 +18,7 @@
 #include "platform/simulated/simulated_wmi.h"
 #else
 #include "platform/win32/win32_storage.h"
+#include "platform/win32/win32_storage_writer.h"
 #include "platform/win32/win32_system.h"
 #include "platform/win32/win32_wmi.h"
 #endif
@@ -29,8 +30,8 @@ namespace {
 // and the tests can see it; nothing is rebooted.
 class JournalSystem : public platform::SimulatedSystem {
 public:
-    void RequestReboot() override {
-        SimulatedSystem::RequestReboot();
+    bool RequestReboot() override {
+        bool accepted = SimulatedSystem::RequestReboot();
         DWORD waited = 0;
         for (DWORD ms : Sleeps()) waited += ms;
         wchar_t line[128] = {};
@@ -38,11 +39,12 @@ public:
         std::wstring path = theApp.m_moduleDir + L"\\" + GetText(lit::kSimJournalName);
         HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) return;
+        if (file == INVALID_HANDLE_VALUE) return accepted;
         std::string utf8 = ToUtf8(line);
         DWORD written = 0;
         WriteFile(file, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
         CloseHandle(file);
+        return accepted;
     }
 };
 
@@ -50,7 +52,7 @@ public:
 // opened as a copy, so a run never changes the description or its volumes.
 platform::SimulatedStorage* g_demoMachine = nullptr;
 
-platform::Storage* OpenDemoMachine() {
+platform::SimulatedStorage* OpenDemoMachine() {
     auto* storage = g_demoMachine = new platform::SimulatedStorage();
     wchar_t temp[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, temp);
@@ -72,7 +74,8 @@ void InstallPlatform() {
     // wWinMain, may still ask it for the restart.
 #ifdef VEVORE_SIMULATED
     static JournalSystem* system = new JournalSystem();
-    static platform::Storage* storage = OpenDemoMachine();
+    static platform::SimulatedStorage* storage = OpenDemoMachine();
+    static platform::StorageWriter* writer = storage;
     static platform::SimulatedWmi* wmi = new platform::SimulatedWmi();
     // The memory, firmware, clock and WMI answers of the demo machine.
     platform::sim::Machine machine = g_demoMachine->GetMachine();
@@ -81,11 +84,13 @@ void InstallPlatform() {
 #else
     static platform::System* system = new platform::Win32System();
     static platform::Storage* storage = new platform::Win32Storage();
+    static platform::StorageWriter* writer = new platform::Win32StorageWriter();
     static platform::Wmi* wmi = new platform::Win32Wmi();
 #endif
     platform::Platform current = platform::Current();
     current.system = system;
     current.storage = storage;
+    current.writer = writer;
     current.wmi = wmi;
     platform::Install(current);
 }

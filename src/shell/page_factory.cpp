@@ -1,6 +1,7 @@
 #include "shell/page_factory.h"
 
 #include "backup/data_notice_page.h"
+#include "backup/restart_page.h"
 #include "backup/user_files_page.h"
 #include "online/selection_page.h"
 #include "online/system_info_page.h"
@@ -8,7 +9,6 @@
 namespace {
 
 constexpr COLORREF kPageGrey = 0xEDEDED;
-constexpr COLORREF kWhite = 0xFFFFFF;
 
 // A page not built yet: an empty window of the page's template and colour.
 template <typename Role>
@@ -50,6 +50,6 @@ PageSet CreatePages() {
     set.selection = Put(set, PageSet::kSelection, std::make_unique<COsSelectDlg>());
     set.download = Place<DownloadRole>(set, PageSet::kDownload, 136, kPageGrey, wide);
     systemInfo->SetDownloadPage(set.download);
-    set.pages[PageSet::kRestart] = std::make_unique<CPage>(137, kWhite, wide);
+    set.restart = Put(set, PageSet::kRestart, std::make_unique<CRebootDlg>());
     return set;
 }

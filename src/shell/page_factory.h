@@ -14,6 +14,7 @@ struct PageSet {
     DataNoticeRole* dataNotice = nullptr;
     SelectionRole* selection = nullptr;
     DownloadRole* download = nullptr;
+    RestartRole* restart = nullptr;
     UsbMakerRole* usbMaker = nullptr;
     ImagingRole* imaging = nullptr;
     FileBackupRole* fileBackup = nullptr;

@@ -210,7 +210,8 @@ bool CVevoreDlg::OnCommand(int id) {
 
 bool CVevoreDlg::IsNavPageBusy(int navId) const {
     switch (navId) {
-    case kNavWizardId: return m_pages.download && m_pages.download->IsBusy();
+    case kNavWizardId:
+        return (m_pages.download && m_pages.download->IsBusy()) || (m_pages.restart && m_pages.restart->IsBusy());
     case kNavUsbId: return m_pages.usbMaker && m_pages.usbMaker->IsBusy();
     case kNavImagingId: return m_pages.imaging && m_pages.imaging->IsBusy();
     case kNavBackupId: return m_pages.fileBackup && m_pages.fileBackup->IsBusy();
@@ -225,7 +226,9 @@ void CVevoreDlg::SwitchPage(int navId) {
                                                   lit::kBusyFileBackup};
         CxSkinButton& current = m_navButtons[m_navSelection - kNavWizardId];
         current.Send(BM_SETCHECK, BST_CHECKED);
-        ShowMessageBox(GetText(kBusyTexts[m_navSelection - kNavWizardId]), MB_ICONINFORMATION, 1, 3);
+        const char* busy = kBusyTexts[m_navSelection - kNavWizardId];
+        if (m_navSelection == kNavWizardId && m_pages.restart && m_pages.restart->IsBusy()) busy = lit::kBusyRestarting;
+        ShowMessageBox(GetText(busy), MB_ICONINFORMATION, 1, 3);
         current.Send(BM_SETCHECK, BST_CHECKED);
         return;
     }
@@ -245,6 +248,12 @@ bool CVevoreDlg::AskToStop(const char* question, WorkRole* work) {
 }
 
 void CVevoreDlg::CloseRoutine() {
+    // The restart preparation ends by closing this window itself; until
+    // then closing waits, so no boot is left armed without its task.
+    if (m_pages.restart && m_pages.restart->IsBusy()) {
+        ShowMessageBox(GetText(lit::kBusyRestarting), MB_ICONINFORMATION, 1, 3);
+        return;
+    }
     if (m_navSelection == kNavWizardId && IsNavPageBusy(kNavWizardId)) {
         AskToStop(lit::kExitWhileDownloading, m_pages.download);
         return;

@@ -91,6 +91,33 @@ TEST_F(CatalogFetchTest, HttpsCatalogueBehindRedirectIsFollowed) {
                                                       "Gecko/20100101 Firefox/25.0\", \"scheme\": \"https\""));
 }
 
+TEST_F(CatalogFetchTest, HttpsNeverHandsOverToPlainHttp) {
+    TestFolder::Write(Servers().Served(L"hello.txt"), "hello");
+    std::string body;
+    // The servers' log is shared with the earlier tests: only what this
+    // request added counts.
+    size_t before = Servers().Log().size();
+    EXPECT_FALSE(HttpGet(ToAnsi(Servers().Https(L"/redirect?to=") + Servers().Http(L"/hello.txt")).c_str(), body));
+    EXPECT_EQ(std::string::npos, Servers().Log().find("\"path\": \"/hello.txt\"", before));
+    // Plain to secure, and secure to secure, still follow.
+    EXPECT_TRUE(HttpGet(ToAnsi(Servers().Http(L"/redirect?to=") + Servers().Https(L"/hello.txt")).c_str(), body));
+    EXPECT_EQ("hello", body);
+    EXPECT_TRUE(HttpGet(ToAnsi(Servers().Https(L"/redirect?to=") + Servers().Https(L"/hello.txt")).c_str(), body));
+    EXPECT_EQ("hello", body);
+}
+
+TEST_F(CatalogFetchTest, ATricklingServerIsGivenUpWithinTheTimeLimit) {
+    // 100 bytes a second keeps the low-speed check happy for the 100
+    // seconds this body would take; the overall limit ends it first.
+    TestFolder::Write(Servers().Served(L"slow.bin"), std::string(10000, 'x'));
+    SetHttpTestTimeLimit(2);
+    std::string body;
+    const bool fetched = HttpGet(ToAnsi(Servers().Http(L"/throttle/slow.bin?rate=100")).c_str(), body);
+    SetHttpTestTimeLimit(0);
+    EXPECT_FALSE(fetched);
+    EXPECT_LT(body.size(), 10000u);
+}
+
 TEST_F(CatalogFetchTest, EncipheredMarkerSelectsTheEncipheredReading) {
     const std::wstring key = catalog_.m_catalogKey;
     auto enc = [&key](const std::wstring& text) { return ToAnsi(EncryptToHex(text, key)); };

@@ -147,6 +147,42 @@ TEST_F(DownloadEngineTest, HttpsVerifiesTheServerAndFollowsRedirects) {
     EXPECT_FALSE(FileExists(folder_ / L"untrusted.bin"));
 }
 
+TEST_F(DownloadEngineTest, SecureAddressIsNeverRedirectedToPlainHttp) {
+    Servers().MakeFile(L"downgrade.bin", 1 << 20, 14);
+    size_t asked = RangesAsked(Servers().Log(), "/downgrade.bin").size();
+    Start(Servers().Https(L"/redirect?to=") + Servers().Http(L"/downgrade.bin"), L"downgrade.bin");
+    DownTaskInfo info = WaitForEnd();
+    EXPECT_EQ(kDownFailed, info.status);
+    EXPECT_EQ(kDownTransportBase + 1, info.code);  // unsupported protocol
+    EXPECT_FALSE(FileExists(folder_ / L"downgrade.bin"));
+    // The plain address was never asked.
+    EXPECT_EQ(asked, RangesAsked(Servers().Log(), "/downgrade.bin").size());
+}
+
+// A server may answer an open range with less than the rest of a file of
+// known length; such an answer is a broken transfer, never a finished file.
+TEST_F(DownloadEngineTest, AnswersShortOfTheKnownLengthAreContinued) {
+    std::string md5 = Servers().MakeFile(L"capped.bin", (3 << 20) + 100, 13);
+    size_t asked = RangesAsked(Servers().Log(), "/cap/capped.bin").size();
+    Start(Servers().Http(L"/cap/capped.bin?max=1048576"), L"capped.bin");
+    DownTaskInfo info = WaitForEnd();
+    ASSERT_EQ(kDownFinished, info.status);
+    EXPECT_EQ(md5, TestServers::Md5Upper(TestServers::ReadAll(folder_ / L"capped.bin")));
+    EXPECT_EQ(3, info.reconnectsUsed);
+    std::vector<std::string> ranges = RangesAsked(Servers().Log(), "/cap/capped.bin");
+    ranges.erase(ranges.begin(), ranges.begin() + static_cast<std::ptrdiff_t>(asked));
+    EXPECT_EQ((std::vector<std::string>{"bytes=0-", "bytes=1048576-", "bytes=2097152-", "bytes=3145728-"}), ranges);
+
+    // Without reconnects the short file fails and is not handed out.
+    engine_->DeleteTask(task_);
+    params_.reconnects = 0;
+    Start(Servers().Http(L"/cap/capped.bin?max=1048576"), L"capped-once.bin");
+    info = WaitForEnd();
+    EXPECT_EQ(kDownFailed, info.status);
+    EXPECT_EQ(kDownTransportBase + 18, info.code);  // partial file
+    EXPECT_FALSE(FileExists(folder_ / L"capped-once.bin"));
+}
+
 TEST_F(DownloadEngineTest, StoppedTaskResumesWithRangeRequest) {
     std::string md5 = Servers().MakeFile(L"resume.bin", 3 << 20, 3);
     Start(Servers().Http(L"/throttle/resume.bin?rate=1048576"), L"resume.bin");

@@ -161,7 +161,8 @@ TEST(ArchiveExtractCallBack, PathContainment) {
     const struct { const wchar_t* path; bool contained; } cases[] = {
         {L"a.txt", true},        {L"a\\b\\c.txt", true},   {L"a..b\\..c", true},  {L"..", false},
         {L"a\\..", false},       {L"/etc/x", false},       {L"D:x", false},       {L"a\\b:stream", false},
-        {L"a/../../b", false},   {L"", false},
+        {L"a/../../b", false},   {L"", false},             {L"a\\.. \\x", false}, {L"a\\...\\x", false},
+        {L"a\\\\b", false},      {L"a\\CON", false},       {L"nul.txt", false},   {L"a\\b?", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.contained, IsContainedItemPath(c.path)) << std::string(c.path, c.path + wcslen(c.path));

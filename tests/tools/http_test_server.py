@@ -9,6 +9,8 @@ offers a few misbehaving paths:
                              bytes per second when given
   /drop/NAME?after=B         B bytes from the asked offset, then the connection closes
   /stall/NAME?after=B&hold=S B bytes, then nothing for S seconds
+  /cap/NAME?max=B            ranges honoured, but each answer carries at most B
+                             bytes (206 "bytes FIRST-LAST/TOTAL" with a short LAST)
   /silent?hold=S             the connection is accepted, nothing is answered
   /status/CODE               an answer with that status
   /redirect?to=ADDRESS       302 to the address
@@ -26,6 +28,9 @@ import threading
 import time
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+
+TLS_WRITE_BYTES = 256 << 10
 
 
 class Server(ThreadingHTTPServer):
@@ -100,7 +105,7 @@ class Handler(BaseHTTPRequestHandler):
             elif kind == "silent":
                 self.hold(float(query.get("hold", "60")))
                 self.close_connection = True
-            elif kind in ("throttle", "norange", "drop", "stall"):
+            elif kind in ("throttle", "norange", "drop", "stall", "cap"):
                 self.send_file(rest, kind, query, head)
             else:
                 self.send_file(path.strip("/"), "plain", query, head)
@@ -140,6 +145,8 @@ class Handler(BaseHTTPRequestHandler):
             self.end_headers()
             return
         start, end = wanted if wanted else (0, size - 1)
+        if wanted and mode == "cap":
+            end = min(end, start + max(1, int(query.get("max", "65536"))) - 1)
         count = end - start + 1 if size else 0
         self.send_response(206 if wanted else 200)
         self.send_header("Content-Type", "application/octet-stream")
@@ -154,17 +161,31 @@ class Handler(BaseHTTPRequestHandler):
         with open(full, "rb") as f:
             if mode == "norange" and "rate" in query:
                 self.send_throttled(f, start, count, int(query["rate"]))
-            elif mode == "plain" or mode == "norange":
-                self.connection.sendfile(f, start, count)
+            elif mode in ("plain", "norange", "cap"):
+                self.send_range(f, start, count)
             elif mode == "throttle":
                 self.send_throttled(f, start, count, int(query.get("rate", "65536")))
             elif mode == "drop":
-                self.connection.sendfile(f, start, min(count, int(query.get("after", "65536"))))
+                self.send_range(f, start, min(count, int(query.get("after", "65536"))))
                 self.close_connection = True
             elif mode == "stall":
-                self.connection.sendfile(f, start, min(count, int(query.get("after", "65536"))))
+                self.send_range(f, start, min(count, int(query.get("after", "65536"))))
                 self.hold(float(query.get("hold", "60")))
                 self.close_connection = True
+
+    def send_range(self, f, start, count):
+        # Over TLS, sendfile() falls back to 8 KiB writes and so to 8 KiB
+        # records; large writes give full records, as web servers send them.
+        if not isinstance(self.connection, ssl.SSLSocket):
+            self.connection.sendfile(f, start, count)
+            return
+        f.seek(start)
+        while count > 0:
+            chunk = f.read(min(TLS_WRITE_BYTES, count))
+            if not chunk:
+                break
+            self.connection.sendall(chunk)
+            count -= len(chunk)
 
     def send_throttled(self, f, start, count, rate):
         step = max(1, rate // 10)

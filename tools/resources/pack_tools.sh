@@ -10,8 +10,14 @@ set -euo pipefail
 out="$1"; stage="$2"; shift 2
 rm -rf "$stage" "$out"
 mkdir -p "$stage"
+# Every registered tool must be there: a missing one is a broken build, not
+# a smaller archive that fails only when the program runs the tool.
 for f in "$@"; do
-  [ -e "$f" ] && cp -p "$f" "$stage/"
+  if [ ! -f "$f" ]; then
+    echo "pack_tools.sh: registered tool file missing: $f" >&2
+    exit 1
+  fi
+  cp -p "$f" "$stage/"
 done
 {
   echo "Vevore tool archive"

@@ -42,9 +42,14 @@ public:
     virtual bool ReadAt(uint64_t offset, void* out, size_t size) = 0;
 };
 
+// What a header may ask for. Besides these caps every counted entry must
+// leave room in the header for the bytes it takes at least, so memory stays
+// in proportion to what was really read.
 struct Limits {
     uint64_t maxFolderSize = 1ull << 30;  // decoded bytes of one folder
     uint64_t maxHeaderSize = 64ull << 20;
+    uint32_t maxItems = 1u << 20;         // files and folders, and their data streams
+    uint32_t maxFolders = 1u << 18;       // coder chains, and packed streams
 };
 
 struct Coder {

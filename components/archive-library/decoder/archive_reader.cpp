@@ -1,6 +1,8 @@
 // Reads the signature header and the (possibly encoded) header of a 7z
-// archive into the archive model. Counts are bounded by the header's own
-// size so a hostile header cannot ask for absurd amounts of memory.
+// archive into the archive model. Every count is capped and charged the
+// header bytes its entries take at least before anything is allocated for
+// it, so a hostile header (an encoded one can unpack to many megabytes of
+// anything) cannot ask for absurd amounts of memory.
 #include "archive.h"
 #include "header_reader.h"
 
@@ -21,6 +23,14 @@ constexpr size_t kSignatureHeaderSize = 32;
 constexpr int kMaxHeaderLayers = 4;
 constexpr uint32_t kMaxCodersPerFolder = 32;
 constexpr uint32_t kMaxStreamsPerCoder = 32;
+// Header bytes an entry takes at least: a packed stream its size; a folder
+// its coder count, one coder's flags and one unpack size; an item its name
+// (or at least a byte of some property); a data stream after the first of
+// its folder its size.
+constexpr uint64_t kMinPackStreamBytes = 1;
+constexpr uint64_t kMinFolderBytes = 3;
+constexpr uint64_t kMinItemBytes = 1;
+constexpr uint64_t kMinSubstreamBytes = 1;
 
 // Fuzz builds skip the header checksums so mutated headers reach the parser.
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
@@ -42,19 +52,30 @@ struct StreamsInfo {
     std::vector<Substream> substreams;
 };
 
-uint64_t MaxCount(const HeaderReader& reader) { return reader.Left() + 1; }
+// A count of entries, at most `cap`, that each still take `minBytes` of
+// the header; fails the reader otherwise.
+uint32_t ChargedCount(HeaderReader& r, uint64_t minBytes, uint32_t cap) {
+    const uint32_t count = r.Count(cap);
+    if (uint64_t{count} * minBytes > r.Left()) {
+        r.Fail();
+        return 0;
+    }
+    return count;
+}
 
 void ReadDigests(HeaderReader& r, size_t count, std::vector<bool>& defined, std::vector<uint32_t>& crcs) {
     defined = r.DefinedBits(count);
     crcs.assign(count, 0);
+    if (defined.size() != count) r.Fail();
     for (size_t i = 0; i < count && !r.Failed(); ++i) {
         if (defined[i]) crcs[i] = r.Uint32();
     }
 }
 
-bool ReadPackInfo(HeaderReader& r, Archive& archive, uint64_t base) {
+bool ReadPackInfo(HeaderReader& r, const Limits& limits, Archive& archive, uint64_t base) {
     const uint64_t packPos = r.Number();
-    const uint32_t count = r.Count(MaxCount(r));
+    const uint32_t count = ChargedCount(r, kMinPackStreamBytes, limits.maxFolders);
+    if (r.Failed()) return false;
     archive.packSizes.assign(count, 0);
     for (uint64_t id = r.Number(); id != kEnd && !r.Failed(); id = r.Number()) {
         if (id == kSize) {
@@ -126,10 +147,10 @@ bool ReadFolder(HeaderReader& r, Folder& folder) {
     return !r.Failed();
 }
 
-bool ReadUnpackInfo(HeaderReader& r, Archive& archive) {
+bool ReadUnpackInfo(HeaderReader& r, const Limits& limits, Archive& archive) {
     if (r.Number() != kFolder) return false;
-    const uint32_t count = r.Count(MaxCount(r));
-    if (r.Byte() != 0) return false;  // folders kept elsewhere
+    const uint32_t count = ChargedCount(r, kMinFolderBytes, limits.maxFolders);
+    if (r.Byte() != 0 || r.Failed()) return false;  // folders kept elsewhere
     archive.folders.assign(count, Folder{});
     uint32_t nextPack = 0;
     for (auto& folder : archive.folders) {
@@ -155,10 +176,22 @@ bool ReadUnpackInfo(HeaderReader& r, Archive& archive) {
     return !r.Failed();
 }
 
-bool ReadSubStreams(HeaderReader& r, Archive& archive, StreamsInfo& info) {
+// The data streams per folder: at most one per item in all, and every one
+// after the first of its folder still has its size to come.
+bool ReadStreamCounts(HeaderReader& r, const Limits& limits, Archive& archive) {
+    uint64_t total = 0, sized = 0;
+    for (auto& folder : archive.folders) {
+        folder.unpackStreams = r.Count(limits.maxItems);
+        total += folder.unpackStreams;
+        if (folder.unpackStreams > 1) sized += folder.unpackStreams - 1;
+    }
+    return !r.Failed() && total <= limits.maxItems && sized * kMinSubstreamBytes <= r.Left();
+}
+
+bool ReadSubStreams(HeaderReader& r, const Limits& limits, Archive& archive, StreamsInfo& info) {
     uint64_t id = r.Number();
     if (id == kNumUnpackStream) {
-        for (auto& folder : archive.folders) folder.unpackStreams = r.Count(MaxCount(r) * 8);
+        if (!ReadStreamCounts(r, limits, archive)) return false;
         id = r.Number();
     }
     info.substreams.clear();
@@ -192,6 +225,7 @@ bool ReadSubStreams(HeaderReader& r, Archive& archive, StreamsInfo& info) {
         if (id != kCrc) return false;
         ReadDigests(r, unknown, defined, crcs);
     }
+    if (r.Failed() || defined.size() != unknown || crcs.size() != unknown) return false;
     size_t stream = 0, digest = 0;
     for (const auto& folder : archive.folders) {
         if (folder.unpackStreams == 1 && folder.crcDefined) {
@@ -218,13 +252,13 @@ void DefaultSubStreams(const Archive& archive, StreamsInfo& info) {
     }
 }
 
-bool ReadStreamsInfo(HeaderReader& r, Archive& archive, StreamsInfo& info) {
+bool ReadStreamsInfo(HeaderReader& r, const Limits& limits, Archive& archive, StreamsInfo& info) {
     bool haveSubStreams = false;
     for (uint64_t id = r.Number(); id != kEnd && !r.Failed(); id = r.Number()) {
         bool ok = false;
-        if (id == kPackInfo) ok = ReadPackInfo(r, archive, kSignatureHeaderSize);
-        if (id == kUnpackInfo) ok = ReadUnpackInfo(r, archive);
-        if (id == kSubStreamsInfo) ok = haveSubStreams = ReadSubStreams(r, archive, info);
+        if (id == kPackInfo) ok = ReadPackInfo(r, limits, archive, kSignatureHeaderSize);
+        if (id == kUnpackInfo) ok = ReadUnpackInfo(r, limits, archive);
+        if (id == kSubStreamsInfo) ok = haveSubStreams = ReadSubStreams(r, limits, archive, info);
         if (!ok) return false;
     }
     if (!haveSubStreams) DefaultSubStreams(archive, info);
@@ -306,8 +340,9 @@ bool AssignStreams(Archive& archive, const FileProperties& props, const StreamsI
     return true;
 }
 
-bool ReadFilesInfo(HeaderReader& r, Archive& archive, const StreamsInfo& info) {
-    const uint32_t count = r.Count(MaxCount(r) * 8);
+bool ReadFilesInfo(HeaderReader& r, const Limits& limits, Archive& archive, const StreamsInfo& info) {
+    const uint32_t count = ChargedCount(r, kMinItemBytes, limits.maxItems);
+    if (r.Failed()) return false;
     archive.items.assign(count, Item{});
     FileProperties props;
     for (uint64_t type = r.Number(); type != kEnd && !r.Failed(); type = r.Number()) {
@@ -317,7 +352,7 @@ bool ReadFilesInfo(HeaderReader& r, Archive& archive, const StreamsInfo& info) {
     return !r.Failed() && AssignStreams(archive, props, info);
 }
 
-Status ReadMainHeader(HeaderReader& r, Archive& archive) {
+Status ReadMainHeader(HeaderReader& r, const Limits& limits, Archive& archive) {
     StreamsInfo info;
     bool haveFiles = false;
     for (uint64_t id = r.Number(); id != kEnd && !r.Failed(); id = r.Number()) {
@@ -326,9 +361,9 @@ Status ReadMainHeader(HeaderReader& r, Archive& archive) {
         } else if (id == kAdditionalStreams) {
             return Status::kUnsupported;
         } else if (id == kMainStreams) {
-            if (!ReadStreamsInfo(r, archive, info)) return Status::kCorruptHeader;
+            if (!ReadStreamsInfo(r, limits, archive, info)) return Status::kCorruptHeader;
         } else if (id == kFilesInfo) {
-            if (!ReadFilesInfo(r, archive, info)) return Status::kCorruptHeader;
+            if (!ReadFilesInfo(r, limits, archive, info)) return Status::kCorruptHeader;
             haveFiles = true;
         } else {
             return Status::kCorruptHeader;
@@ -343,7 +378,7 @@ Status ReadMainHeader(HeaderReader& r, Archive& archive) {
 Status UnpackEncodedHeader(ByteSource& source, HeaderReader& r, const Limits& limits, Buffer& header) {
     Archive packed;
     StreamsInfo info;
-    if (!ReadStreamsInfo(r, packed, info) || packed.folders.empty()) return Status::kCorruptHeader;
+    if (!ReadStreamsInfo(r, limits, packed, info) || packed.folders.empty()) return Status::kCorruptHeader;
     Limits headerLimits = limits;
     headerLimits.maxFolderSize = limits.maxHeaderSize;
     Status status = DecodeFolder(source, packed, 0, headerLimits, header);
@@ -390,7 +425,7 @@ Status OpenArchive(ByteSource& source, const Limits& limits, Archive& archive) {
     for (int layer = 0; layer < kMaxHeaderLayers; ++layer) {
         HeaderReader r(header.data(), header.size());
         const uint64_t id = r.Number();
-        if (id == kHeader) return ReadMainHeader(r, archive);
+        if (id == kHeader) return ReadMainHeader(r, limits, archive);
         if (id != kEncodedHeader) return Status::kCorruptHeader;
         Buffer unpacked;
         status = UnpackEncodedHeader(source, r, limits, unpacked);

@@ -47,8 +47,10 @@ uint32_t HeaderReader::Count(uint64_t maximum) {
 
 std::vector<bool> HeaderReader::Bits(size_t count) {
     if (count > Left() * 8) {
+        // Nothing is allocated for bits that are not there; callers check
+        // Failed() before they index.
         failed_ = true;
-        return std::vector<bool>(count <= (1u << 24) ? count : 0, false);
+        return {};
     }
     std::vector<bool> bits(count);
     uint8_t current = 0;

@@ -19,7 +19,8 @@ public:
     uint64_t Number();
     // A number used as a count; fails when above `maximum`.
     uint32_t Count(uint64_t maximum);
-    // Bits, most significant first.
+    // Bits, most significant first; empty (and failed) when the header
+    // does not hold them.
     std::vector<bool> Bits(size_t count);
     // "All defined" byte followed, when 0, by a bit vector.
     std::vector<bool> DefinedBits(size_t count);

@@ -13,4 +13,10 @@ namespace filenames {
 // as CON, NUL, COM1 or LPT9 (with or without an extension).
 bool IsSafeLocalFileName(const std::wstring& name);
 
+// True for a relative path ('\\' or '/' between parts) that stays inside the
+// folder it is joined to (an archive item): every part is a safe local file
+// name as above, so no empty part, no leading separator, no drive, no "."
+// or "..".
+bool IsSafeRelativePath(const std::wstring& path);
+
 }  // namespace filenames

@@ -16,7 +16,7 @@ struct Parser {
     Machine& machine;
     std::wstring& error;
     int line = 0;
-    enum class Section { None, Machine, Disk, Partition, Drive, Define, Wmi } section = Section::None;
+    enum class Section { None, Machine, Disk, Partition, Drive, Define, Area, AreaFile, Wmi } section = Section::None;
 
     bool Fail(const std::wstring& message) {
         error = L"line " + std::to_wstring(line) + L": " + message;
@@ -32,6 +32,8 @@ struct Parser {
     bool SetDiskValue(MachineDisk& disk, const std::wstring& key, const std::wstring& value);
     bool SetPartitionValue(MachinePartition& part, const std::wstring& key, const std::wstring& value);
     bool SetDriveValue(MachineDrive& drive, const std::wstring& key, const std::wstring& value);
+    bool SetAreaValue(MachineArea& area, const std::wstring& key, const std::wstring& value);
+    bool SetAreaFileValue(MachineAreaFile& file, const std::wstring& key, const std::wstring& value);
 };
 
 bool Parser::StartSection(const std::wstring& header) {
@@ -53,6 +55,14 @@ bool Parser::StartSection(const std::wstring& header) {
         if (!LastDisk()) return Fail(L"[partition] before any [disk]");
         LastDisk()->partitions.emplace_back();
         section = Section::Partition;
+    } else if (name == L"area") {
+        if (!LastDisk()) return Fail(L"[area] before any [disk]");
+        LastDisk()->area.present = true;
+        section = Section::Area;
+    } else if (name == L"areafile") {
+        if (!LastDisk() || !LastDisk()->area.present) return Fail(L"[areafile] before any [area]");
+        LastDisk()->area.files.emplace_back();
+        section = Section::AreaFile;
     } else if (name == L"drive" || name == L"define") {
         std::wstring letter;
         if (!ParseLetter(argument, letter)) return Fail(L"expected a drive letter such as E: in [" + header + L"]");
@@ -78,6 +88,8 @@ bool Parser::SetValue(const std::wstring& rawKey, const std::wstring& value) {
     case Section::Disk: return SetDiskValue(machine.disks.back(), key, value);
     case Section::Partition: return SetPartitionValue(machine.disks.back().partitions.back(), key, value);
     case Section::Drive: return SetDriveValue(machine.drives.back(), key, value);
+    case Section::Area: return SetAreaValue(machine.disks.back().area, key, value);
+    case Section::AreaFile: return SetAreaFileValue(machine.disks.back().area.files.back(), key, value);
     case Section::Define:
         if (key != L"target") return Fail(L"unknown key " + key);
         machine.definitions.back().target = value;
@@ -87,6 +99,8 @@ bool Parser::SetValue(const std::wstring& rawKey, const std::wstring& value) {
 }
 
 bool Parser::SetMachineValue(const std::wstring& key, const std::wstring& value) {
+    if (key == L"removablefirstonly")
+        return ParseBool(value, machine.removableFirstOnly) || Fail(L"expected removablefirstonly = 0|1");
     if (key == L"interfaces") {
         if (value != L"ok" && value != L"fail") return Fail(L"expected interfaces = ok|fail");
         machine.interfacesFail = value == L"fail";
@@ -145,6 +159,10 @@ bool Parser::SetDiskValue(MachineDisk& disk, const std::wstring& key, const std:
         ok = ParseGuid(value, disk.diskId);
     } else if (key == L"fail") {
         ok = ParseFailures(value, kDiskFailureNames, std::size(kDiskFailureNames), disk.failures);
+    } else if (key == L"bootcode") {
+        disk.bootCode = Lower(value);
+    } else if (key == L"sectors") {
+        disk.sectorsFile = value;
     } else {
         return Fail(L"unknown disk key " + key);
     }
@@ -211,6 +229,38 @@ bool Parser::SetDriveValue(MachineDrive& drive, const std::wstring& key, const s
         ok = ParseFailures(value, kVolumeFailureNames, std::size(kVolumeFailureNames), drive.failures);
     } else {
         return Fail(L"unknown drive key " + key);
+    }
+    return ok || Fail(L"bad value for " + key + L": " + value);
+}
+
+bool Parser::SetAreaValue(MachineArea& area, const std::wstring& key, const std::wstring& value) {
+    ULONGLONG number = 0;
+    bool ok = ParseNumber(value, number);
+    if (key == L"offset") {
+        area.offset = number;
+    } else if (key == L"size") {
+        area.size = number;
+    } else if (key == L"unit") {
+        ok = ok && number <= 0xFFFFFFFFull;
+        area.unit = static_cast<DWORD>(number);
+    } else {
+        return Fail(L"unknown area key " + key);
+    }
+    return ok || Fail(L"bad value for " + key + L": " + value);
+}
+
+bool Parser::SetAreaFileValue(MachineAreaFile& file, const std::wstring& key, const std::wstring& value) {
+    ULONGLONG number = 0;
+    bool ok = true;
+    if (key == L"name") {
+        file.name = value;
+    } else if (key == L"sector" || key == L"count") {
+        ok = ParseNumber(value, number);
+        (key == L"sector" ? file.firstSector : file.sectorCount) = number;
+    } else if (key == L"md5") {
+        file.md5 = Lower(value);
+    } else {
+        return Fail(L"unknown areafile key " + key);
     }
     return ok || Fail(L"bad value for " + key + L": " + value);
 }

@@ -26,6 +26,7 @@ enum VolumeFailure : unsigned {
     kFailFreeSpace = 1u << 1,
     kFailVolumeOpen = 1u << 2,
     kFailVolumeNumber = 1u << 3,
+    kFailVolumeLock = 1u << 4,  // in use: the volume cannot be locked
 };
 
 struct MachinePartition {
@@ -51,6 +52,23 @@ struct MachinePartition {
     unsigned failures = 0;  // VolumeFailure bits
 };
 
+// The image area our hidden-area tool keeps on a stick, as the tool records
+// it: where it lies, its allocation unit and the files written into it.
+struct MachineAreaFile {
+    std::wstring name;
+    ULONGLONG firstSector = 0;
+    ULONGLONG sectorCount = 0;
+    std::wstring md5;  // lower-case hex of the file's bytes
+};
+
+struct MachineArea {
+    bool present = false;
+    ULONGLONG offset = 0;  // bytes from the start of the disk
+    ULONGLONG size = 0;    // bytes
+    DWORD unit = 0;        // allocation unit in sectors
+    std::vector<MachineAreaFile> files;
+};
+
 struct MachineDisk {
     std::wstring interfacePath;
     DWORD number = 0;
@@ -70,6 +88,13 @@ struct MachineDisk {
     GUID diskId = {};
     std::vector<MachinePartition> partitions;  // in layout order
     unsigned failures = 0;  // DiskFailure bits
+    // MD5 of the boot code (the first 440 bytes of sector 0) last written,
+    // empty while none was written.
+    std::wstring bootCode;
+    // File holding every sector written raw to the disk (images, the area,
+    // boot code), relative to the description; empty until the first write.
+    std::wstring sectorsFile;
+    MachineArea area;
 };
 
 // A letter that no partition carries: CD-ROM, network, RAM disk, or a
@@ -121,6 +146,9 @@ struct Machine {
     MachineFacts facts;
     std::vector<MachineWmiValue> wmi;
     unsigned wmiFailures = 0;
+    // Old Windows mounts only the first partition of removable media: the
+    // others get no letter and their volumes do not answer.
+    bool removableFirstOnly = false;
     std::vector<MachineDisk> disks;  // in interface enumeration order
     std::vector<MachineDrive> drives;
     std::vector<MachineDefinition> definitions;

@@ -47,6 +47,23 @@ void WriteDisk(Writer& out, const MachineDisk& disk) {
     if (disk.style == PARTITION_STYLE_MBR) out.Hex(L"signature", disk.signature, 8);
     if (disk.style == PARTITION_STYLE_GPT) out.Value(L"diskid", GuidText(disk.diskId));
     out.Failures(disk.failures, kDiskFailureNames, std::size(kDiskFailureNames));
+    if (!disk.bootCode.empty()) out.Value(L"bootcode", disk.bootCode);
+    if (!disk.sectorsFile.empty()) out.Value(L"sectors", disk.sectorsFile);
+}
+
+void WriteArea(Writer& out, const MachineArea& area) {
+    if (!area.present) return;
+    out.Section(L"area");
+    out.Number(L"offset", area.offset);
+    out.Number(L"size", area.size);
+    out.Number(L"unit", area.unit);
+    for (const MachineAreaFile& file : area.files) {
+        out.Section(L"areafile");
+        out.Value(L"name", Quote(file.name));
+        out.Number(L"sector", file.firstSector);
+        out.Number(L"count", file.sectorCount);
+        out.Value(L"md5", file.md5);
+    }
 }
 
 void WritePartition(Writer& out, const MachineDisk& disk, const MachinePartition& part) {
@@ -81,15 +98,17 @@ std::string FormatMachine(const Machine& machine) {
     FormatMachineFacts(machine.facts, facts);
     bool anyFact = false;
     for (const std::wstring& line : facts) anyFact = anyFact || !line.empty();
-    if (machine.interfacesFail || anyFact) {
+    if (machine.interfacesFail || machine.removableFirstOnly || anyFact) {
         out.Section(L"machine");
         if (machine.interfacesFail) out.Value(L"interfaces", L"fail");
+        if (machine.removableFirstOnly) out.Number(L"removablefirstonly", 1);
         for (const std::wstring& line : facts)
             if (!line.empty()) out.Line(line);
     }
     for (const MachineDisk& disk : machine.disks) {
         WriteDisk(out, disk);
         for (const MachinePartition& part : disk.partitions) WritePartition(out, disk, part);
+        WriteArea(out, disk.area);
     }
     for (const MachineDrive& drive : machine.drives) {
         out.Section(L"drive " + drive.letter);

@@ -10,10 +10,11 @@ namespace platform::sim {
 const FlagName kDiskFailureNames[6] = {{kFailOpen, L"open"},     {kFailProperty, L"property"},
                                        {kFailMedia, L"media"},   {kFailNumber, L"number"},
                                        {kFailLayout, L"layout"}, {kFailRead, L"read"}};
-const FlagName kVolumeFailureNames[4] = {{kFailVolumeInfo, L"volume"},
+const FlagName kVolumeFailureNames[5] = {{kFailVolumeInfo, L"volume"},
                                          {kFailFreeSpace, L"free"},
                                          {kFailVolumeOpen, L"open"},
-                                         {kFailVolumeNumber, L"number"}};
+                                         {kFailVolumeNumber, L"number"},
+                                         {kFailVolumeLock, L"lock"}};
 
 namespace {
 

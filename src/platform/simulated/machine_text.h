@@ -12,7 +12,7 @@ struct FlagName {
     const wchar_t* name;
 };
 extern const FlagName kDiskFailureNames[6];
-extern const FlagName kVolumeFailureNames[4];
+extern const FlagName kVolumeFailureNames[5];
 extern const FlagName kWmiFailureNames[2];
 
 // memory, installed-memory, firmware, time of the [machine] section.

@@ -175,6 +175,7 @@ bool SimulatedStorage::ResolveLetter(wchar_t letter, Letter& out) const {
     for (const sim::MachineDisk& disk : machine_.disks) {
         for (const sim::MachinePartition& part : disk.partitions) {
             if (part.number == 0 || part.letter.empty() || part.letter[0] != letter) continue;
+            if (sim::HiddenByFirstOnly(machine_, disk, part)) continue;
             setPartition(disk, part);
             return true;
         }
@@ -279,6 +280,7 @@ void SimulatedStorage::CloseDiskInterfaces(HDEVINFO) {}
 
 HANDLE SimulatedStorage::OpenDevice(const wchar_t* path, DWORD access, DWORD share) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    ReloadIfChanged();  // a check right before a write must see the machine as it is now
     if (path == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
@@ -294,6 +296,11 @@ HANDLE SimulatedStorage::OpenDevice(const wchar_t* path, DWORD access, DWORD sha
         const sim::MachineDisk* disk = (*end == 0) ? FindDisk(device.number) : nullptr;
         found = disk != nullptr && (disk->failures & sim::kFailOpen) == 0;
         if (disk != nullptr && !found) error = ERROR_ACCESS_DENIED;
+    } else if (sim::ParseVolumeName(path, device.volumeDisk, device.volumePartition)) {
+        Letter letter;
+        device.volume = true;
+        device.byName = true;
+        found = ResolveVolume(device, letter) && (letter.failures & sim::kFailVolumeOpen) == 0;
     } else if (StartsWithNoCase(path, kVolumePrefix) && LetterOf(path + 4, 2) != 0) {
         Letter letter;
         device.volume = true;
@@ -313,6 +320,7 @@ HANDLE SimulatedStorage::OpenDevice(const wchar_t* path, DWORD access, DWORD sha
         SetLastError(error);
         return INVALID_HANDLE_VALUE;
     }
+    device.access = access;
     (device.volume ? calls_.volumeAccess : calls_.diskAccess) = access;
     (device.volume ? calls_.volumeShare : calls_.diskShare) = share;
     ULONG_PTR handle = nextHandle_;
@@ -378,7 +386,7 @@ bool SimulatedStorage::GetDeviceNumber(HANDLE device, STORAGE_DEVICE_NUMBER* num
         return true;
     }
     Letter letter;
-    if (!ResolveLetter(open->letter, letter)) return Fail(ERROR_INVALID_HANDLE);
+    if (!ResolveVolume(*open, letter)) return Fail(ERROR_INVALID_HANDLE);
     if (!letter.hasDevice || (letter.failures & sim::kFailVolumeNumber)) return Fail(ERROR_INVALID_FUNCTION);
     DWORD type = letter.type == DRIVE_CDROM ? FILE_DEVICE_CD_ROM : FILE_DEVICE_DISK;
     *number = STORAGE_DEVICE_NUMBER{type, letter.diskNumber, letter.partitionNumber};
@@ -397,6 +405,7 @@ bool SimulatedStorage::ReadFirstSector(HANDLE device, BYTE (&sector)[512]) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     return AnswerDisk(device, sim::kFailRead | sim::kFailMedia, ERROR_NOT_READY, [&](const sim::MachineDisk& disk) {
         sim::WriteFirstSector(disk, sector);
+        OverlayBootCode(disk, sector);
         return true;
     });
 }

@@ -4,11 +4,14 @@
 // real. A definition of a temporary letter is recorded in the description and
 // shows the partition's folder under that letter; its removal hides it.
 // The description is read again when another program (a stand-in for a
-// partitioner) has changed it.
+// partitioner) has changed it. The write side edits the description
+// (machine_edits.h) and keeps raw sector writes in a file per disk.
 #pragma once
 #include "platform/simulated/machine_description.h"
+#include "platform/simulated/machine_edits.h"
 #include "platform/simulated/simulated_volumes.h"
 #include "platform/storage.h"
+#include "platform/storage_writer.h"
 
 #include <map>
 #include <mutex>
@@ -17,7 +20,7 @@
 
 namespace platform {
 
-class SimulatedStorage : public Storage {
+class SimulatedStorage : public Storage, public StorageWriter {
 public:
     SimulatedStorage();
     ~SimulatedStorage() override;
@@ -71,6 +74,30 @@ public:
     bool FreeBytesAvailable(const wchar_t* root, ULONGLONG* freeBytes) override;
     bool DefineDosName(DWORD flags, const wchar_t* deviceName, const wchar_t* targetPath) override;
 
+    // Write side (simulated_writes.cpp).
+    bool LockVolume(HANDLE volume) override;
+    bool DismountVolume(HANDLE volume) override;
+    bool VolumeDiskExtents(HANDLE volume, void* buffer, DWORD bufferSize) override;
+    bool CreateMbrDisk(HANDLE disk, DWORD signature) override;
+    bool SetDriveLayout(HANDLE disk, const DRIVE_LAYOUT_INFORMATION_EX* layout, DWORD size) override;
+    bool UpdateProperties(HANDLE disk) override;
+    bool ReadSectors(HANDLE disk, ULONGLONG offset, void* buffer, DWORD bytes) override;
+    bool WriteSectors(HANDLE disk, ULONGLONG offset, const void* buffer, DWORD bytes) override;
+    bool FormatVolume(const wchar_t* root, FileSystemKind kind, const wchar_t* label, bool quick,
+                      DWORD clusterBytes) override;
+    bool SetLabel(const wchar_t* root, const wchar_t* label) override;
+    bool VolumeNames(std::vector<std::wstring>& names) override;
+    bool SetMountPoint(const wchar_t* mountPoint, const wchar_t* volumeName) override;
+    bool DeleteMountPoint(const wchar_t* mountPoint) override;
+
+    // "\\?\Volume{...}\" of a partition, the name VolumeNames gives it.
+    static std::wstring VolumeNameOf(DWORD disk, DWORD partition);
+    // The file that holds the sectors written to a disk (empty: none yet).
+    std::wstring SectorsFile(DWORD disk) const;
+    // Records what our hidden-area tool keeps on a disk (its simulated build
+    // calls this after each change), so tests read it from the description.
+    bool SetArea(DWORD disk, const sim::MachineArea& area);
+
 private:
     // What a drive letter stands for right now.
     struct Letter {
@@ -84,6 +111,9 @@ private:
     struct Device {
         bool volume = false;
         wchar_t letter = 0;
+        bool byName = false;  // \\?\Volume{...}: the partition below
+        DWORD volumeDisk = 0, volumePartition = 0;
+        DWORD access = 0;
         bool byNumber = false;  // \\.\PhysicalDriveN
         DWORD number = 0;
         std::wstring path;
@@ -91,6 +121,15 @@ private:
 
     bool ResolveLetter(wchar_t letter, Letter& out) const;
     bool ResolveRoot(const wchar_t* root, Letter& out) const;
+    bool ResolveVolume(const Device& device, Letter& out) const;
+    // The partition behind a root ("E:\" or a volume name), for edits.
+    bool EditablePartition(const wchar_t* root, size_t& diskIndex, size_t& partIndex) const;
+    bool WritableDisk(HANDLE device, size_t& diskIndex) const;
+    sim::FolderTaken FolderCheck() const;
+    bool SectorIo(HANDLE device, ULONGLONG offset, DWORD bytes, bool write, size_t& diskIndex);
+    void NoteBootCode(sim::MachineDisk& disk);
+    void OverlayBootCode(const sim::MachineDisk& disk, BYTE (&sector)[512]) const;
+    bool Commit();
     const sim::MachineDisk* FindDisk(DWORD number) const;
     const sim::MachineDisk* DiskOf(HANDLE device) const;
     template <typename Answer>

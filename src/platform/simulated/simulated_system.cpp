@@ -2,9 +2,10 @@
 
 namespace platform {
 
-void SimulatedSystem::RequestReboot() {
+bool SimulatedSystem::RequestReboot() {
     ++rebootRequests_;
     OutputDebugStringW(L"[simulated] reboot requested\n");
+    return !rebootRefused_;
 }
 
 void SimulatedSystem::Sleep(DWORD milliseconds) {

@@ -14,18 +14,22 @@ namespace platform {
 
 class SimulatedSystem : public System {
 public:
-    void RequestReboot() override;
+    bool RequestReboot() override;
     void Sleep(DWORD milliseconds) override;
     SYSTEMTIME LocalTime() override;
     ULONGLONG PhysicalMemoryBytes() override;
     bool InstalledMemoryBytes(ULONGLONG& bytes) override;
     Firmware FirmwareType() override { return firmware_; }
     EXECUTION_STATE SetExecutionState(EXECUTION_STATE flags) override;
+    bool UefiFirmware() override { return uefi_; }
 
     // Takes the memory, firmware and clock a description gives.
     void Configure(const sim::MachineFacts& facts);
 
     int RebootRequests() const { return rebootRequests_; }
+    // The next reboot requests are refused, as Windows may refuse them.
+    void SetRebootRefused(bool refused) { rebootRefused_ = refused; }
+    void SetUefiFirmware(bool uefi) { uefi_ = uefi; }
     std::vector<DWORD> Sleeps() const;
     void SetLocalTime(const SYSTEMTIME& time);
     void SetPhysicalMemoryBytes(ULONGLONG bytes) { memoryBytes_ = bytes; }
@@ -39,6 +43,8 @@ public:
 
 private:
     std::atomic<int> rebootRequests_{0};
+    std::atomic<bool> rebootRefused_{false};
+    std::atomic<bool> uefi_{false};
     mutable std::mutex mutex_;
     std::vector<DWORD> sleeps_;
     bool fixedTime_ = false;

@@ -15,7 +15,7 @@ Function KernelExport(const char* name) {
 
 namespace platform {
 
-void Win32System::RequestReboot() {
+bool Win32System::RequestReboot() {
     HANDLE token = nullptr;
     if (OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) {
         TOKEN_PRIVILEGES privileges = {};
@@ -25,7 +25,19 @@ void Win32System::RequestReboot() {
         AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
         CloseHandle(token);
     }
-    ExitWindowsEx(EWX_REBOOT, 0);
+    return ExitWindowsEx(EWX_REBOOT, 0) != FALSE;
+}
+
+// GetFirmwareType exists from Windows 8 on; before it, reading a firmware
+// variable fails with ERROR_INVALID_FUNCTION only on a BIOS machine.
+bool Win32System::UefiFirmware() {
+    using FirmwareTypeFn = BOOL(WINAPI*)(PFIRMWARE_TYPE);
+    auto query = reinterpret_cast<FirmwareTypeFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetFirmwareType")));
+    FIRMWARE_TYPE type = FirmwareTypeUnknown;
+    if (query && query(&type)) return type == FirmwareTypeUefi;
+    GetFirmwareEnvironmentVariableW(L"", L"{00000000-0000-0000-0000-000000000000}", nullptr, 0);
+    return GetLastError() != ERROR_INVALID_FUNCTION;
 }
 
 void Win32System::Sleep(DWORD milliseconds) { ::Sleep(milliseconds); }

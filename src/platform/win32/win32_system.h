@@ -6,13 +6,14 @@ namespace platform {
 
 class Win32System : public System {
 public:
-    void RequestReboot() override;
+    bool RequestReboot() override;
     void Sleep(DWORD milliseconds) override;
     SYSTEMTIME LocalTime() override;
     ULONGLONG PhysicalMemoryBytes() override;
     bool InstalledMemoryBytes(ULONGLONG& bytes) override;
     Firmware FirmwareType() override;
     EXECUTION_STATE SetExecutionState(EXECUTION_STATE flags) override;
+    bool UefiFirmware() override;
 };
 
 }  // namespace platform

@@ -23,6 +23,15 @@ TEST(CatalogText, SafeFileNamesStayInTheirFolder) {
     EXPECT_TRUE(filenames::IsSafeLocalFileName(std::wstring(255, L'a')));
 }
 
+TEST(CatalogText, SafeRelativePathsStayInTheirFolder) {
+    for (const wchar_t* path : {L"a.txt", L"sub\\deeper\\noise.txt", L"sub/deeper/x", L"a..b\\..c", L"[Content]"})
+        EXPECT_TRUE(filenames::IsSafeRelativePath(path)) << path;
+    for (const wchar_t* path : {L"", L"..", L"a\\..", L"..\\x", L"a/../../b", L"a\\.. \\x", L"a\\...\\x",
+                                L"a\\. \\x", L"\\x", L"/etc/x", L"a\\", L"a\\\\b", L"D:x", L"a\\b:stream",
+                                L"a\\CON", L"nul.txt\\x", L"a\\lpt1.dll", L"a\\b*", L"a\\b\tc"})
+        EXPECT_FALSE(filenames::IsSafeRelativePath(path)) << path;
+}
+
 TEST(CatalogText, CategoryValuesNeedAllFourLettersAndAShownFlag) {
     std::wstring order = L"keep";
     std::wstring show = L"keep";

@@ -45,7 +45,7 @@ TEST(Xxtea, RoundTripsEveryLengthAndRefusesSingleWords) {
 
 TEST(CatalogAddress, EncodedAddressesDecodeWithTheSamePassphraseOnly) {
     core::XxteaKey key = core::AddressKeyFromPassphrase("vevore-address-2026");
-    for (const wchar_t* address : {L"http://127.0.0.1:8741/catalog.ini", L"https://例子.cn/目录.ini", L"h"}) {
+    for (const wchar_t* address : {L"http://127.0.0.1:8741/catalog.ini", L"https://例子.测试/目录.ini", L"h"}) {
         std::wstring list = core::EncodeAddress(address, key);
         EXPECT_EQ(std::wstring::npos, list.find_first_not_of(L"0123456789,")) << list;
         EXPECT_EQ(address, core::DecodeAddress(list, key));

@@ -3,6 +3,7 @@
 // back the tree's bytes; everything else must be refused with a status.
 #include "archive.h"
 #include "coders.h"
+#include "../../support/sevenzip_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -27,19 +28,7 @@ std::string ReadWhole(const std::string& path) {
     return s.str();
 }
 
-class MemorySource : public ByteSource {
-public:
-    explicit MemorySource(std::string bytes) : bytes_(std::move(bytes)) {}
-    uint64_t Size() override { return bytes_.size(); }
-    bool ReadAt(uint64_t offset, void* out, size_t size) override {
-        if (offset > bytes_.size() || size > bytes_.size() - offset) return false;
-        std::memcpy(out, bytes_.data() + offset, size);
-        return true;
-    }
-
-private:
-    std::string bytes_;
-};
+using MemorySource = sevenzip_test::StringSource;
 
 std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
 

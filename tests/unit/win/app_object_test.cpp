@@ -100,8 +100,14 @@ TEST(AppObject, HiddenSettingsAreEncipheredAndHidden) {
     std::vector<COnlinefileinfo> savedList = theApp.m_prebootList;
     theApp.m_prebootList.assign(3, COnlinefileinfo());
     theApp.m_prebootList[2].fileName = L"Win10PE_x64.iso";
+    // A choice outside the list is refused, whichever side it falls off.
+    for (int outside : {3, -1, 1000}) {
+        theApp.m_imageChoice = outside;
+        EXPECT_FALSE(theApp.WriteSelectedImageKey()) << outside;
+    }
+    EXPECT_EQ(ReadHidden(images / theApp.m_hiddenIniName, L"PEImage"), L"");
     theApp.m_imageChoice = 2;
-    theApp.WriteSelectedImageKey();
+    EXPECT_TRUE(theApp.WriteSelectedImageKey());
     theApp.m_prebootList = savedList;
     std::wstring file = images / theApp.m_hiddenIniName;
     EXPECT_TRUE(GetFileAttributesW(file.c_str()) & FILE_ATTRIBUTE_HIDDEN);
@@ -142,15 +148,19 @@ TEST(AppObject, RebootWaitsTwoSecondsThenAsksOnlyThroughThePlatform) {
     platform::Platform none = saved;
     none.system = nullptr;
     platform::Install(none);
-    RebootWindows();  // no platform: nothing happens, nothing crashes
+    EXPECT_FALSE(RebootWindows());  // no platform: nothing happens, nothing crashes
 
     platform::SimulatedSystem system;
     platform::Platform simulated = saved;
     simulated.system = &system;
     platform::Install(simulated);
-    RebootWindows();
+    EXPECT_TRUE(RebootWindows());
     EXPECT_EQ(system.Sleeps(), std::vector<DWORD>{2000});
     EXPECT_EQ(system.RebootRequests(), 1);
+    // A refused request is reported to the caller, which tells the user.
+    system.SetRebootRefused(true);
+    EXPECT_FALSE(RebootWindows());
+    EXPECT_EQ(system.RebootRequests(), 2);
     platform::Install(saved);
 }
 

@@ -233,6 +233,25 @@ TEST_F(CatalogParserTest, GlobalSectionSettings) {
     EXPECT_EQ(20, settings_.m_maxPollFailures);
 }
 
+TEST_F(CatalogParserTest, AddressesThatAreNotWebPagesAreDropped) {
+    // Help links and the update page reach the browser elevated; whatever
+    // else the catalogue gives leaves the current address in place.
+    const char* hostile[] = {"\\\\server\\share\\setup.exe", "file:///C:/Windows/System32/calc.exe",
+                             "C:\\Windows\\System32\\calc.exe", "ms-settings:network", "javascript:alert(1)",
+                             "http://user@evil.example.net/", "http://h/\"&calc&\""};
+    for (const char* value : hostile) {
+        SCOPED_TRACE(value);
+        settings_ = CatalogSettings();
+        ASSERT_EQ(1, Parse(std::string("[global]\nhelpUrl=") + value + "\nforumUrl=" + value + "\nupdateUrl=" +
+                           value + "\n"));
+        EXPECT_EQ(CatalogSettings().m_link1Url, settings_.m_link1Url);
+        EXPECT_EQ(CatalogSettings().m_link2Url, settings_.m_link2Url);
+        EXPECT_EQ(CatalogSettings().m_updateUrl, settings_.m_updateUrl);
+    }
+    ASSERT_EQ(1, Parse("[global]\nforumUrl=HTTPS://forum.example.com/a?b=1\n"));
+    EXPECT_EQ(L"HTTPS://forum.example.com/a?b=1", settings_.m_link2Url);
+}
+
 TEST_F(CatalogParserTest, ANewCatalogueReplacesTheLists) {
     ASSERT_EQ(1, Parse("[os_a]\ndisplayName=A\ngroup=g\nurl=http://h/a\n[g]\nurl=http://h/g\n"));
     ASSERT_EQ(1u, catalog_.m_entryList.size());

@@ -13,6 +13,15 @@ TEST(RunAndWait, ExitCodesAndFailures) {
     EXPECT_EQ(kRunNotStarted, RunAndWait(L"C:\\no\\such\\tool.exe", L""));
 }
 
+TEST(RunAndWait, StartsAProgramWhosePathHasASpace) {
+    TestFolder work;
+    std::wstring folder = work / L"First Last";
+    ASSERT_TRUE(CreateFolderTree(folder));
+    std::wstring copy = folder + L"\\child tool.exe";
+    ASSERT_TRUE(CopyFileW((ProgramFolder() + L"\\" VEVORE_TEST_CHILD_W).c_str(), copy.c_str(), FALSE));
+    EXPECT_EQ(9, RunAndWait(copy, L"exit 9"));
+}
+
 TEST(RunAndWait, AbandonsAHangingChildWithStillActive) {
     EXPECT_EQ(static_cast<int>(STILL_ACTIVE), RunAndWait(Child(), L"sleep 3000", 200));
 }

@@ -19,6 +19,8 @@ TEST(UpdateCheck, DecidesBetweenNothingTheLinkAndTheForcedUpdate) {
         {L"1.0.1", L"", L"", true, false},                      // newer: offer it
         {L"2.0", L"", L"0.9.0.0|1.0.0.0|", false, true},        // this version is forced out
         {L"2.0", L"", L"1.0.0.0", true, false},                 // an entry without its bar does not count
+        {L"2.0", L"", L"11.0.0.0|", true, false},               // only a whole entry counts
+        {L"2.0", L"", L"11.0.0.0|1.0.0.0|", false, true},       // ... wherever it stands
         {L"2.0", L"1.0.0.1", L"", true, true},                  // below the minimum
         {L"", L"1.0.0.1", L"", false, true},                    // minimum alone
         {L"", L"1.0", L"", false, false},                       // at the minimum

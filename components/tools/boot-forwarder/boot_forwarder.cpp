@@ -1,0 +1,63 @@
+// VevoreBcd: the boot configuration tool in the work folder. The program
+// starts it with the argument text of one store command; it passes that
+// text, exactly as it came, to the system's own tool and returns its exit
+// code. A 32-bit process on 64-bit Windows is redirected away from the
+// 64-bit System32, so the system's tool is reached through Sysnative there.
+#include <windows.h>
+
+#include "command_line.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The system's tool is missing or does not start. Never 0: the caller's
+// entry-creation check must see a failure.
+constexpr int kSystemToolMissing = 9009;
+
+const wchar_t kSystemToolName[] = L"bcdedit.exe";
+
+bool RunsUnderWow64() {
+    using IsWow64Fn = BOOL(WINAPI*)(HANDLE, PBOOL);
+    auto isWow64 = reinterpret_cast<IsWow64Fn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "IsWow64Process")));
+    BOOL wow64 = FALSE;
+    return isWow64 && isWow64(GetCurrentProcess(), &wow64) && wow64;
+}
+
+std::wstring SystemToolPath() {
+    wchar_t windows[MAX_PATH] = {};
+    UINT length = GetSystemWindowsDirectoryW(windows, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return {};
+    std::wstring path = windows;
+    if (path.back() != L'\\') path += L'\\';
+    path += RunsUnderWow64() ? L"Sysnative\\" : L"System32\\";
+    return path + kSystemToolName;
+}
+
+
+}  // namespace
+
+int wmain() {
+    std::wstring tool = SystemToolPath();
+    DWORD attributes = tool.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(tool.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return kSystemToolMissing;
+    std::wstring line = L"\"" + tool + L"\"";
+    const wchar_t* arguments = ArgumentText(GetCommandLineW());
+    if (*arguments) line += std::wstring(L" ") + arguments;
+    std::vector<wchar_t> writable(line.begin(), line.end());
+    writable.push_back(L'\0');
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(tool.c_str(), writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+        return kSystemToolMissing;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = kSystemToolMissing;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return static_cast<int>(code);
+}

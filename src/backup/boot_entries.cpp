@@ -1,0 +1,130 @@
+// The boot configuration store side of BootTask: the one-time entry of the
+// pre-boot image, the entry of its permanent copy, and their removal, each
+// run as the ordered commands of the builder in core.
+#include "backup/boot_task.h"
+
+#include "base/file_utils.h"
+#include "base/process_runner.h"
+#include "base/text_store.h"
+
+core::BootCommandTexts BootCommandTextsFromStore() {
+    core::BootCommandTexts t;
+    t.storeOpen = GetText(lit::kPreStoreOpen);
+    t.deleteObject = GetText(lit::kPreDeleteObject);
+    t.createObject = GetText(lit::kPreCreateObject);
+    t.setElement = GetText(lit::kPreSetElement);
+    t.sdiDevice = GetText(lit::kPreSdiDevice);
+    t.sdiPath = GetText(lit::kPreSdiPath);
+    t.device = GetText(lit::kPreDevice);
+    t.osDevice = GetText(lit::kPreOsDevice);
+    t.ramdiskClose = GetText(lit::kPreRamdiskClose);
+    t.optionsJoin = GetText(lit::kPreOptionsJoin);
+    t.loaderPathGpt = GetText(lit::kPreLoaderPathGpt);
+    t.loaderPathMbr = GetText(lit::kPreLoaderPathMbr);
+    t.settings[0] = GetText(lit::kPreSystemRoot);
+    t.settings[1] = GetText(lit::kPreDetectHal);
+    t.settings[2] = GetText(lit::kPreWinPe);
+    t.settings[3] = GetText(lit::kPreEmsOff);
+    t.displayOrder = GetText(lit::kPreDisplayOrder);
+    t.addLast = GetText(lit::kPreAddLast);
+    t.timeout = GetText(lit::kPreTimeout);
+    t.bootSequence = GetText(lit::kPreBootSequence);
+    t.separator = GetText(lit::kPreSeparator);
+    t.describeOpen = GetText(lit::kPreDescribeOpen);
+    t.optionsDescribeClose = GetText(lit::kPreOptionsDescribeClose);
+    t.entryDescribeClose = GetText(lit::kPreEntryDescribeClose);
+    return t;
+}
+
+core::BootEntryRequest BootTask::EntryRequest(const BootPartition& partition) const {
+    core::BootEntryRequest request;
+    request.style = partition.style;
+    request.iniBootMenu = in_.iniBootMenu;
+    request.store = partition.store;
+    request.entryId = GetText(lit::kPreEntryId);
+    request.optionsId = GetText(lit::kPreOptionsId);
+    request.title = GetText(lit::kHiddenBootEntryTitle);
+    request.drive = imageDrive;
+    request.folder = imageDir;
+    request.imageName = imageName;
+    request.supportName = GetText(lit::kPreSupportName);
+    request.timeoutText = GetText(lit::kPreMenuTimeout);
+    request.timeText = TimeText(lit::kPreStoreTimeFormat);
+    return request;
+}
+
+bool BootTask::AddImageBootEntry(const BootPartition& partition) {
+    CopySupportFile(partition.style, imageDrive + GetText(lit::kPreSeparator) + imageDir + GetText(lit::kPreSupportName));
+    if (partition.style == core::BootStyle::kGpt && in_.isWow64 && in_.systemOsName == GetText(lit::kPreGptFilesSystem))
+        ReplaceGptBootFiles(partition.letter);
+    core::BootPlan plan = core::BuildImageEntryPlan(BootCommandTextsFromStore(), EntryRequest(partition),
+                                                    GetText(lit::kPreStoreDoneSuffix));
+    return RunPlan(plan, partition.store);
+}
+
+bool BootTask::AddSystemCopyBootEntry(const BootPartition& partition, bool keepNextBoot, bool reuseIdentifiers) {
+    core::BootEntryRequest request = EntryRequest(partition);
+    if (!reuseIdentifiers) {
+        request.entryId = GetText(lit::kPreCopyEntryId);
+        request.optionsId = GetText(lit::kPreCopyOptionsId);
+        request.title += GetText(lit::kPreCopyTitleSuffix);
+    }
+    // The RAM disk of this entry is the copy kept on the system partition.
+    request.drive = in_.systemDrive;
+    request.folder = GetText(lit::kPreFolderBBare);
+    CopySupportFile(partition.style, in_.systemDrive + GetText(lit::kPreSeparator) + request.folder +
+                                         GetText(lit::kPreSupportName));
+    core::BootPlan plan =
+        core::BuildSystemCopyPlan(BootCommandTextsFromStore(), request, keepNextBoot, reuseIdentifiers);
+    return RunPlan(plan, partition.store);
+}
+
+void BootTask::RemoveBootEntries(const BootPartition& partition) {
+    RunPlan(core::BuildRemovalPlan(BootCommandTextsFromStore(), partition.store, GetText(lit::kPreEntryId),
+                                   GetText(lit::kPreOptionsId)),
+            partition.store);
+}
+
+bool BootTask::RunPlan(const core::BootPlan& plan, const std::wstring& store) {
+    const std::wstring tool = ToolPath();
+    for (const core::BootStep& step : plan) {
+        if (step.kind == core::BootStepKind::kCopyStore) {
+            BackUpStore(store, store + step.text);
+            continue;
+        }
+        int code = runner_ ? runner_(tool, step.text) : RunAndWait(tool, step.text);
+        if (!step.gate) continue;
+        if (code != 0) return false;
+        Note(GetText(lit::kPreJournalGate));
+    }
+    return true;
+}
+
+// Never over an earlier backup. Windows keeps its own system store open,
+// so a plain copy of it fails while Windows runs: the tool exports it then.
+void BootTask::BackUpStore(const std::wstring& store, const std::wstring& backup) {
+    if (FileExists(backup)) return;
+    if (CopyFile(store, backup, true) == 1 || !FileExists(store)) return;
+    std::wstring arguments =
+        GetText(lit::kPreStoreOpen) + store + GetText(lit::kPreExport) + backup + GetText(lit::kPreExportClose);
+    OutputDebugStringW((GetText(lit::kPreExportNote) + backup + L"\n").c_str());
+    Note(GetText(lit::kPreExportNote) + backup);
+    if (runner_) runner_(ToolPath(), arguments);
+    else RunAndWait(ToolPath(), arguments);
+}
+
+// The RAM-disk support file comes from the work folder, or else from the
+// running Windows' own boot files; none is shipped.
+void BootTask::CopySupportFile(core::BootStyle style, const std::wstring& target) {
+    std::wstring source = in_.workDir + GetText(lit::kPreSupportName);
+    if (!FileExists(source))
+        source = in_.windowsDir + GetText(style == core::BootStyle::kGpt ? lit::kPreSupportEfi : lit::kPreSupportPcat);
+    CopyFile(source, target, true);
+}
+
+void BootTask::ReplaceGptBootFiles(const std::wstring& letter) {
+    const char* const files[3][2] = {{lit::kPreGptFile1, lit::kPreGptFile1Target},
+                                     {lit::kPreGptFile2, lit::kPreGptFile2Target},
+                                     {lit::kPreGptFile3, lit::kPreGptFile3Target}};
+    for (const auto& file : files) CopyFile(in_.workDir + GetText(file[0]), letter + GetText(file[1]), false);
+}

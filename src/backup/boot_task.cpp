@@ -1,0 +1,167 @@
+#include "backup/boot_task.h"
+
+#include "platform/platform.h"
+#include "base/file_utils.h"
+#include "base/text_store.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+
+namespace {
+
+constexpr int kUsbBus = 7;
+constexpr BYTE kMbrEfiSystemType = 0xEF;
+
+}  // namespace
+
+BootTask::BootTask(DiskScanner& disks, const BootTaskInputs& inputs, BootToolRunner runner, platform::System* system)
+    : disks_(disks), in_(inputs), runner_(std::move(runner)), system_(system) {}
+
+void BootTask::SplitImagePath(const std::wstring& path) {
+    std::wstring full = path;
+    if (full.size() < 2 || full[1] != L':') full = in_.imageDir + GetText(lit::kPreSeparator) + full;
+    wchar_t drive[_MAX_DRIVE] = {}, folder[_MAX_DIR] = {}, name[_MAX_FNAME] = {}, extension[_MAX_EXT] = {};
+    if (_wsplitpath_s(full.c_str(), drive, _MAX_DRIVE, folder, _MAX_DIR, name, _MAX_FNAME, extension, _MAX_EXT) != 0) {
+        imageDrive.clear();
+        imageDir.clear();
+        imageName.clear();
+        return;
+    }
+    std::wstring dir = folder;
+    while (!dir.empty() && dir.back() == L'\\') dir.pop_back();
+    while (!dir.empty() && dir.back() == L'/') dir.pop_back();
+    while (!dir.empty() && dir.front() == L'\\') dir.erase(0, 1);
+    while (!dir.empty() && dir.front() == L'/') dir.erase(0, 1);
+    imageDrive = drive;
+    imageDir = dir;
+    imageName = std::wstring(name) + extension;
+}
+
+bool BootTask::IsBootPartition(const total_partition_info& record, core::BootStyle& style) const {
+    if (record.busType == kUsbBus || record.letter == GetText(lit::kNone)) return false;
+    if (!IsFolder(record.letter + GetText(lit::kPreSeparator))) return false;
+    if (record.partitionStyle == 1) {
+        style = core::BootStyle::kGpt;
+        return record.typeName == DiskScanner::GptTypeName(GetText(lit::kDiskGptGuid1));
+    }
+    if (record.partitionStyle != 0) return false;
+    // UEFI firmware starting an MBR disk reads the store on its EFI system
+    // partition, where a GPT disk would keep it.
+    if (in_.uefiFirmware && record.typeName == DiskScanner::MbrTypeName(kMbrEfiSystemType)) {
+        style = core::BootStyle::kGpt;
+        return true;
+    }
+    style = core::BootStyle::kMbr;
+    return record.idText == GetText(lit::kDiskActive);
+}
+
+std::vector<BootPartition> BootTask::FindBootPartitions() const {
+    std::vector<BootPartition> found;
+    for (size_t i = 0; i < disks_.totalPartitions.size(); ++i) {
+        const total_partition_info& record = disks_.totalPartitions[i];
+        BootPartition partition;
+        if (!IsBootPartition(record, partition.style)) continue;
+        partition.index = i;
+        partition.letter = record.letter;
+        partition.store = record.letter + GetText(partition.style == core::BootStyle::kGpt ? lit::kPreStoreGpt
+                                                                                           : lit::kPreStoreMbr);
+        found.push_back(partition);
+    }
+    return found;
+}
+
+bool BootTask::OnSystemDisk(size_t index) const {
+    const auto& all = disks_.totalPartitions;
+    if (in_.systemPartitionIndex < 0 || static_cast<size_t>(in_.systemPartitionIndex) >= all.size()) return false;
+    return index < all.size() && all[index].diskNumber == all[in_.systemPartitionIndex].diskNumber;
+}
+
+const BootPartition* BootTask::FirstOnSystemDisk(const std::vector<BootPartition>& partitions) const {
+    for (const BootPartition& partition : partitions)
+        if (OnSystemDisk(partition.index)) return &partition;
+    return nullptr;
+}
+
+int BootTask::PrepareVevOreBoot() {
+    disks_.MountLetterlessPartitions();
+    const std::wstring separator = GetText(lit::kPreSeparator);
+    bool systemCopyPresent = false;
+    if (in_.imageFolderStage == 2) {
+        CopyFile(imageDrive + separator + imageDir + separator + imageName,
+                 in_.systemDrive + GetText(lit::kPreFolderA) + imageName, true);
+        systemCopyPresent = FileExists(in_.systemDrive + GetText(lit::kPreFolderB) + imageName);
+    }
+    int armed = 0;
+    for (const BootPartition& partition : FindBootPartitions()) {
+        Note(GetText(lit::kPreJournalPartition) + partition.letter + L" " +
+             GetText(partition.style == core::BootStyle::kGpt ? lit::kPreJournalGpt : lit::kPreJournalMbr) + L" " +
+             partition.store);
+        bool menuEntry = false;
+        if (in_.iniBootMenu && OnSystemDisk(partition.index)) menuEntry = AddIniBootEntry(partition.letter, false);
+        bool entry = AddImageBootEntry(partition);
+        if (entry || menuEntry) ++armed;
+        if (systemCopyPresent && OnSystemDisk(partition.index)) AddSystemCopyBootEntry(partition, false, false);
+    }
+    return armed;
+}
+
+void BootTask::InstallLocalBootEntry() {
+    disks_.MountLetterlessPartitions();
+    const std::wstring separator = GetText(lit::kPreSeparator);
+    CopyFile(imageDrive + separator + imageDir + separator + imageName,
+             in_.systemDrive + GetText(lit::kPreFolderB) + imageName, true);
+    std::wstring stamp = in_.systemDrive + GetText(lit::kPreStampName);
+    CreateFolderTree(ParentFolder(stamp));
+    if (FILE* file = _wfopen(stamp.c_str(), L"w")) {
+        SYSTEMTIME now = Now();
+        fwprintf(file, GetText(lit::kPreStampFormat), now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute);
+        fclose(file);
+    }
+    std::vector<BootPartition> partitions = FindBootPartitions();
+    if (const BootPartition* first = FirstOnSystemDisk(partitions)) {
+        if (in_.iniBootMenu) AddIniBootEntry(first->letter, true);
+        AddSystemCopyBootEntry(*first, true, true);
+    }
+    disks_.UnmountTemporaryLetters();
+}
+
+void BootTask::RemoveLocalBootEntry() {
+    disks_.MountLetterlessPartitions();
+    DeleteFileForced((in_.systemDrive + GetText(lit::kPreFolderB) + imageName).c_str());
+    DeleteFileForced((in_.systemDrive + GetText(lit::kPreStampName)).c_str());
+    std::vector<BootPartition> partitions = FindBootPartitions();
+    if (const BootPartition* first = FirstOnSystemDisk(partitions)) {
+        if (in_.iniBootMenu) RemoveIniBootEntry(first->letter);
+        RemoveBootEntries(*first);
+    }
+    disks_.UnmountTemporaryLetters();
+}
+
+std::wstring BootTask::ToolPath() const { return in_.workDir + GetText(lit::kPreToolName); }
+
+SYSTEMTIME BootTask::Now() const {
+    platform::System* system = system_ ? system_ : platform::Current().system;
+    SYSTEMTIME now = {};
+    if (system) now = system->LocalTime();
+    else GetLocalTime(&now);
+    return now;
+}
+
+std::wstring BootTask::TimeText(const char* format) const {
+    SYSTEMTIME now = Now();
+    wchar_t text[64];
+    swprintf(text, 64, GetText(format), now.wMonth, now.wDay, now.wHour, now.wMinute);
+    return text;
+}
+
+int BootTask::CopyFile(const std::wstring& source, const std::wstring& target, bool noOverwrite) {
+    if (copier_) return copier_(source, target, noOverwrite);
+    int result = CopyFileTo(source, target, noOverwrite);
+    if (result == 1) Note(GetText(lit::kPreJournalCopy) + source + GetText(lit::kPreJournalArrow) + target);
+    return result;
+}
+
+void BootTask::Note(const std::wstring& line) const {
+    if (journal_) journal_(line);
+}

@@ -1,0 +1,118 @@
+#include "backup/restart_page.h"
+
+#include "backup/page_skin.h"
+#include "controls/my_message_box.h"
+#include "framework/gdi_handle.h"
+#include "online/image_store.h"
+#include "platform/platform.h"
+#include "base/text_store.h"
+#include "app/vevore_app.h"
+
+#include <cstdlib>
+
+namespace {
+
+constexpr COLORREF kWhite = 0xFFFFFF;
+constexpr COLORREF kStatusColour = 0x333333;
+
+bool Verified(const COnlinefileinfo& record) {
+    return record.state == kFilePresent || record.state == kFileDownloaded;
+}
+
+}  // namespace
+
+CRebootDlg::CRebootDlg() : CPage(kTemplateId, kWhite, {451, 177}) {}
+
+bool CRebootDlg::OnInitDialog() {
+    m_animation.Create(WS_CHILD | WS_VISIBLE, {370, 180, 450, 260}, Handle());
+    m_animation.Load(GetText(lit::kBackupSkinBusy), nullptr, nullptr);
+    m_status.Create(GetText(lit::kRestartPreparing), WS_CHILD | WS_VISIBLE | SS_CENTER | SS_CENTERIMAGE,
+                    {110, 290, 710, 330}, Handle(), kStatusId);
+    // 11 points.
+    m_status.SetFont(fw::MakeFontRecord(-15, GetText(lit::kUiFace)));
+    m_status.SetTextColour(kStatusColour);
+    m_status.SetBackgroundColour(kWhite);
+    m_back.Create(GetText(lit::kRestartBackCaption), WS_CHILD | BS_PUSHBUTTON, {345, 360, 475, 396}, Handle(), kBackId);
+    ApplyPageSkin(m_back, lit::kBackupSkinPrev);
+    return true;
+}
+
+RestartJob CRebootDlg::MakeJob() const {
+    // The lists are filled by the catalogue and the indexes from them: an
+    // index outside is a bug, not something a user can cause.
+    const auto& preboot = theApp.m_prebootList;
+    if (theApp.m_imageChoice < 0 || static_cast<size_t>(theApp.m_imageChoice) >= preboot.size()) std::abort();
+    RestartJob job;
+    job.disks = theApp.m_diskScanner;
+    BootTaskInputs& in = job.boot;
+    in.systemDrive = theApp.m_systemDrive;
+    in.systemPartitionIndex = theApp.m_systemPartitionIndex;
+    in.iniBootMenu = theApp.m_iniBootMenu != 0;
+    in.isWow64 = theApp.m_isWow64 != 0;
+    platform::System* system = platform::Current().system;
+    in.uefiFirmware = system && system->UefiFirmware();
+    in.systemOsName = theApp.m_systemOsName;
+    in.workDir = theApp.m_workDir;
+    in.windowsDir = theApp.m_windowsDir;
+    in.imageDir = theApp.m_imageDir;
+    in.imageFolderStage = theApp.m_imageFolderStage;
+    in.taskKey = theApp.m_taskKey;
+    in.taskIniName = theApp.m_taskIniName;
+    const COnlinefileinfo& chosen = preboot[theApp.m_imageChoice];
+    job.preBootPath = LocalPath(chosen);
+    job.preBootVerified = Verified(chosen);
+    job.directDownload = theApp.m_directDownload != 0;
+    if (!job.directDownload) {
+        const auto& entries = theApp.m_entryList;
+        if (theApp.m_listSelection < 0 || static_cast<size_t>(theApp.m_listSelection) >= entries.size()) std::abort();
+        const COnlinefileinfo& image = entries[theApp.m_listSelection];
+        std::copy(std::begin(theApp.m_optionFlags), std::end(theApp.m_optionFlags), job.task.optionFlags);
+        job.task.variant = TaskRequest::kInstall;
+        job.task.selectionKind = theApp.m_selectionKind;
+        job.task.imageFileName = image.fileName;
+        job.task.imageNumber = image.number7;
+    }
+    job.recordChoice = [] { theApp.WriteSelectedImageKey(); };
+    return job;
+}
+
+void CRebootDlg::StartPreparation() {
+    if (m_run.Running()) return;
+    RestartJob job = MakeJob();
+    if (m_adjust) m_adjust(job);
+    m_back.Show(false);
+    m_status.SetText(GetText(lit::kRestartPreparing));
+    m_animation.Show(true);
+    m_animation.Start();
+    if (!m_run.Start(job, m_status.Handle(), Handle(), kProgressMessage, GetParent(Handle()),
+                     MainWindowMessages::kRestart))
+        OnDone(RestartOutcome::kNoBootEntry);
+}
+
+void CRebootDlg::OnDone(RestartOutcome outcome) {
+    m_animation.Stop();
+    // Serves the worker's last message to the main window meanwhile.
+    m_run.Join();
+    if (outcome == RestartOutcome::kArmed) return;  // the main window is closing
+    m_animation.Show(false);
+    m_status.SetText(GetText(lit::kRestartFailedStatus));
+    m_back.Show(true);
+    ShowMessageBox(GetText(outcome == RestartOutcome::kNoPreBootFile ? lit::kRestartNoPreBoot : lit::kRestartNoBootEntry),
+                   MB_ICONERROR, 0, 0);
+}
+
+LRESULT CRebootDlg::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_COMMAND:
+        if (HIWORD(wp) == BN_CLICKED && LOWORD(wp) == kBackId && !m_run.Running())
+            SendMessageW(GetParent(Handle()), MainWindowMessages::kWizardStep, kTemplateId, static_cast<LPARAM>(-1));
+        return 0;
+    case kProgressMessage:
+        OnDone(static_cast<RestartOutcome>(wp));
+        return 0;
+    case WM_DESTROY:
+        m_run.Join();
+        break;
+    }
+    return CPage::HandleMessage(msg, wp, lp);
+}

@@ -1,0 +1,43 @@
+// CRebootDlg: the last page of the reinstall wizard. Its worker records the
+// chosen pre-boot image, arms the boot into it and writes the reinstall
+// task; when the boot is armed the main window closes and Windows restarts.
+// When nothing could be armed the page says why and offers the way back.
+#pragma once
+#include "backup/restart_run.h"
+#include "controls/color_text_static.h"
+#include "controls/gif_control.h"
+#include "controls/skin_button.h"
+#include "app/page_roles.h"
+#include "framework/page.h"
+
+class CRebootDlg : public CPage, public RestartRole {
+public:
+    static constexpr int kTemplateId = 137;
+    static constexpr UINT kProgressMessage = WM_USER + 200;
+    enum ControlId { kStatusId = 10110, kBackId = 10112 };
+
+    CRebootDlg();
+
+    void StartPreparation() override;
+    bool IsBusy() const override { return m_run.Running(); }
+    // A worker that has started cannot be stopped halfway: a boot armed
+    // without its task would start the pre-boot side for nothing.
+    void StopWork() override { m_run.Join(); }
+
+    // Tests run the tool through their own runner and clock.
+    void SetJobAdjuster(std::function<void(RestartJob&)> adjust) { m_adjust = std::move(adjust); }
+
+protected:
+    bool OnInitDialog() override;
+    LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+
+private:
+    RestartJob MakeJob() const;
+    void OnDone(RestartOutcome outcome);
+
+    CGIFControl m_animation;
+    CColorText_Static m_status;
+    CxSkinButton m_back;
+    RestartRun m_run;
+    std::function<void(RestartJob&)> m_adjust;
+};

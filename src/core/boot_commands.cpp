@@ -1,0 +1,101 @@
+#include "core/boot_commands.h"
+
+namespace core {
+
+namespace {
+
+class PlanWriter {
+public:
+    PlanWriter(const BootCommandTexts& texts, const BootEntryRequest& request) : t_(texts), r_(request) {}
+
+    void Run(const std::wstring& afterStore, bool gate = false) {
+        plan_.push_back({BootStepKind::kRun, t_.storeOpen + r_.store + afterStore, gate});
+    }
+    void Copy(const std::wstring& suffix) { plan_.push_back({BootStepKind::kCopyStore, suffix, false}); }
+
+    // Backup of the store before it changes; stores that the INI menu
+    // replaces on an MBR disk are left as they are.
+    bool StoreIsBackedUp() const { return r_.style == BootStyle::kGpt || !r_.iniBootMenu; }
+
+    // Creation of the options and the entry, up to the gate.
+    void Create() {
+        Run(t_.deleteObject + r_.entryId);
+        Run(t_.deleteObject + r_.optionsId);
+        Run(t_.createObject + r_.optionsId + t_.describeOpen + r_.title + t_.optionsDescribeClose);
+        Run(t_.setElement + r_.optionsId + t_.sdiDevice + r_.drive);
+        Run(t_.setElement + r_.optionsId + t_.sdiPath + InFolder(r_.supportName));
+        Run(t_.createObject + r_.entryId + t_.describeOpen + r_.title + t_.entryDescribeClose, true);
+    }
+
+    // The entry's elements after the gate, and its place in the menu.
+    void Describe() {
+        const std::wstring image =
+            r_.drive + t_.ramdiskClose + InFolder(t_.separator + r_.imageName) + t_.optionsJoin + r_.optionsId;
+        const std::wstring entry = t_.setElement + r_.entryId;
+        Run(entry + t_.device + image);
+        Run(entry + (r_.style == BootStyle::kGpt ? t_.loaderPathGpt : t_.loaderPathMbr));
+        Run(entry + t_.osDevice + image);
+        for (const std::wstring& setting : t_.settings) Run(entry + setting);
+        Run(t_.displayOrder + r_.entryId + t_.addLast);
+    }
+
+    void Timeout() { Run(t_.timeout + r_.timeoutText); }
+    void NextBoot() { Run(t_.bootSequence + r_.entryId); }
+
+    BootPlan Take() { return std::move(plan_); }
+
+private:
+    // A name (with its leading separator) in the entry's folder; an image at
+    // the root of its drive gets no doubled separator.
+    std::wstring InFolder(const std::wstring& name) const {
+        if (!r_.folder.empty()) return r_.folder + name;
+        return name.compare(0, t_.separator.size(), t_.separator) == 0 ? name.substr(t_.separator.size()) : name;
+    }
+
+    const BootCommandTexts& t_;
+    const BootEntryRequest& r_;
+    BootPlan plan_;
+};
+
+}  // namespace
+
+BootPlan BuildImageEntryPlan(const BootCommandTexts& texts, const BootEntryRequest& request,
+                             const std::wstring& doneSuffix) {
+    PlanWriter writer(texts, request);
+    if (writer.StoreIsBackedUp()) writer.Copy(request.timeText);
+    writer.Create();
+    writer.Describe();
+    writer.Timeout();
+    if (writer.StoreIsBackedUp()) writer.Copy(doneSuffix);
+    writer.NextBoot();
+    return writer.Take();
+}
+
+BootPlan BuildSystemCopyPlan(const BootCommandTexts& texts, const BootEntryRequest& request, bool keepNextBoot,
+                             bool reuseIdentifiers) {
+    PlanWriter writer(texts, request);
+    if (writer.StoreIsBackedUp()) writer.Copy(request.timeText);
+    writer.Create();
+    writer.Describe();
+    if (reuseIdentifiers) writer.Timeout();
+    if (!keepNextBoot) writer.NextBoot();
+    return writer.Take();
+}
+
+BootPlan BuildRemovalPlan(const BootCommandTexts& texts, const std::wstring& store, const std::wstring& entryId,
+                          const std::wstring& optionsId) {
+    BootEntryRequest request;
+    request.store = store;
+    PlanWriter writer(texts, request);
+    writer.Run(texts.deleteObject + entryId);
+    writer.Run(texts.deleteObject + optionsId);
+    return writer.Take();
+}
+
+int GateIndex(const BootPlan& plan) {
+    for (size_t i = 0; i < plan.size(); ++i)
+        if (plan[i].gate) return static_cast<int>(i);
+    return -1;
+}
+
+}  // namespace core

@@ -1,0 +1,86 @@
+// The argument lists given to the boot configuration tool to register the
+// pre-boot image as a RAM-disk boot entry, to register the permanent copy on
+// the system partition, and to remove that copy's entry again, in the order
+// they must run. Pure: the texts come in from the caller's literal table.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace core {
+
+enum class BootStyle { kMbr = 0, kGpt = 1 };
+
+// Every fixed piece of the tool's command lines.
+struct BootCommandTexts {
+    std::wstring storeOpen;        // before the store path
+    std::wstring deleteObject;     // after the store path
+    std::wstring createObject;
+    std::wstring setElement;
+    std::wstring sdiDevice;        // then the drive of the RAM-disk files
+    std::wstring sdiPath;          // then the folder and the support file name
+    std::wstring device;           // then drive, ramdiskClose, folder\image, optionsJoin, options id
+    std::wstring osDevice;
+    std::wstring ramdiskClose;
+    std::wstring optionsJoin;
+    std::wstring loaderPathGpt;
+    std::wstring loaderPathMbr;
+    std::wstring settings[4];      // systemroot, hal detection, pre-boot flag, console
+    std::wstring displayOrder;
+    std::wstring addLast;
+    std::wstring timeout;
+    std::wstring bootSequence;
+    std::wstring separator;
+    std::wstring describeOpen;     // then the title
+    std::wstring optionsDescribeClose;
+    std::wstring entryDescribeClose;
+};
+
+// One entry to register: where its store is, which identifiers it uses, and
+// where the RAM disk finds the image and the support file.
+struct BootEntryRequest {
+    BootStyle style = BootStyle::kMbr;
+    bool iniBootMenu = false;   // MBR stores of INI-menu systems are not backed up
+    std::wstring store;         // letter + store path
+    std::wstring entryId;
+    std::wstring optionsId;
+    std::wstring title;
+    std::wstring drive;         // "D:"
+    std::wstring folder;        // without leading or trailing separators
+    std::wstring imageName;
+    std::wstring supportName;   // with its leading separator
+    std::wstring timeoutText;
+    std::wstring timeText;      // suffix of the backup made before the commands
+};
+
+enum class BootStepKind {
+    kRun,        // run the tool with `text` as its arguments
+    kCopyStore,  // copy the store to store + `text`, never over an existing file
+};
+
+struct BootStep {
+    BootStepKind kind = BootStepKind::kRun;
+    std::wstring text;
+    // The entry-creation command: when it does not exit with 0, nothing
+    // after it runs for this store.
+    bool gate = false;
+};
+
+using BootPlan = std::vector<BootStep>;
+
+// The one-time entry: backup copy, creation, settings, menu, timeout, the
+// copy of the finished store (`doneSuffix`), and the next start.
+BootPlan BuildImageEntryPlan(const BootCommandTexts& texts, const BootEntryRequest& request,
+                             const std::wstring& doneSuffix);
+// The entry of the copy on the system partition. The timeout is set only
+// with the reused identifiers (the permanent entry); the next start is
+// named only when keepNextBoot is clear.
+BootPlan BuildSystemCopyPlan(const BootCommandTexts& texts, const BootEntryRequest& request, bool keepNextBoot,
+                             bool reuseIdentifiers);
+// Removes the permanent entry and its options from the store.
+BootPlan BuildRemovalPlan(const BootCommandTexts& texts, const std::wstring& store, const std::wstring& entryId,
+                          const std::wstring& optionsId);
+
+// The index of the gate step, or -1.
+int GateIndex(const BootPlan& plan);
+
+}  // namespace core

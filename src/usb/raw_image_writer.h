@@ -1,0 +1,29 @@
+// Puts a file onto a device's sectors and proves it: every byte written is
+// read back and its MD5 compared with the source's, which is known already
+// (a catalogue file checked at download) or taken while writing. Used by the
+// hidden-area tool and measured by bench/raw_write_bench.
+#pragma once
+#include "platform/storage_writer.h"
+
+#include <cstdint>
+#include <functional>
+
+enum class RawWriteResult { kOk, kSourceRead, kWrite, kReadBack, kMismatch };
+
+class RawImageWriter {
+public:
+    static constexpr DWORD kChunk = 4u << 20;  // as dd bs=4M
+    using Progress = std::function<void(uint64_t done, uint64_t total)>;
+
+    explicit RawImageWriter(platform::StorageWriter& writer);
+    // Writes `size` bytes of `source` (a file handle at its start) to
+    // `target` from byte `offset` (a sector multiple; the last sector is
+    // padded with zeros). `knownMd5` may be null. `md5` receives the digest
+    // read back.
+    RawWriteResult Write(HANDLE target, uint64_t offset, HANDLE source, uint64_t size, const uint8_t* knownMd5,
+                         const Progress& progress, uint8_t (&md5)[16]);
+
+private:
+    platform::StorageWriter& writer_;
+    std::vector<uint8_t> buffer_;
+};

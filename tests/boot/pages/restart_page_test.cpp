@@ -1,0 +1,147 @@
+// The restart page on a simulated GPT machine, with our forwarder and the
+// stand-in for Windows' boot tool: an armed boot writes the task and asks
+// the main window for the restart once, as the worker's last act; a boot
+// that cannot be armed writes nothing, asks for nothing and says why.
+#include "backup/restart_page.h"
+#include "boot_harness.h"
+#include "page_thread.h"
+#include "app/vevore_app.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using guitest::WaitUntil;
+
+constexpr UINT kRestart = WM_USER + 22;
+
+class RestartPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(machine.Ready());
+        imageFolder = harness.folder / L"镜像 文件夹";
+        systemDrive = harness.folder / L"system";
+        CreateFolderTree(imageFolder + L"\\PE");
+        CreateFolderTree(systemDrive);
+        TestFolder::Write(imageFolder + L"\\PE\\vpe.wim", "pre-boot image");
+        saved.imageDir = theApp.m_imageDir;
+        theApp.m_diskScanner = &machine.scanner;
+        theApp.m_imageDir = imageFolder;
+        theApp.m_systemDrive = systemDrive;
+        theApp.m_workDir = harness.workDir;
+        theApp.m_windowsDir = harness.folder.Path();
+        theApp.m_systemPartitionIndex = 2;  // C:
+        theApp.m_imageFolderStage = 1;
+        theApp.m_directDownload = 0;
+        COnlinefileinfo preboot;
+        preboot.fileName = L"vpe.wim";
+        preboot.altFolder = imageFolder + L"\\PE";
+        preboot.state = kFilePresent;
+        theApp.m_prebootList.assign(3, preboot);
+        theApp.m_imageChoice = 2;
+        COnlinefileinfo image;
+        image.fileName = L"Win10 专业版.iso";
+        image.number7 = 6;
+        theApp.m_entryList.assign(1, image);
+        theApp.m_listSelection = 0;
+        theApp.m_selectionKind = 1;
+    }
+    void TearDown() override {
+        theApp.m_diskScanner = nullptr;
+        theApp.m_imageDir = saved.imageDir;
+        theApp.m_prebootList.clear();
+        theApp.m_entryList.clear();
+    }
+
+    void Start() {
+        page.Call([&] {
+            page.Get().SetJobAdjuster([this](RestartJob& job) {
+                job.boot.uefiFirmware = true;
+                job.system = &harness.clock;
+            });
+            page.Get().Show(true);
+            page.Get().StartPreparation();
+            busyAtStart = page.Get().IsBusy();
+        });
+    }
+    std::wstring TaskFile() const { return imageFolder + L"\\" + theApp.m_taskIniName; }
+    bool Marker(const wchar_t* name) const { return FileExists(systemDrive + name); }
+    // WM_USER messages the stand-in main window got, in order.
+    std::vector<UINT> HostProtocol() {
+        std::vector<UINT> all;
+        for (UINT msg = WM_USER; msg <= kRestart; ++msg)
+            for (const HostMessage& m : page.Host().Messages(msg)) all.push_back(m.msg);
+        return all;
+    }
+
+    BootHarness harness;
+    ScannedMachine machine{L"gpt-uefi.machine"};
+    std::wstring imageFolder, systemDrive;
+    struct {
+        std::wstring imageDir;
+    } saved;
+    bool busyAtStart = false;
+    PageThread<CRebootDlg> page;
+};
+
+TEST_F(RestartPage, ArmedBootWritesTheTaskThenAsksForTheRestartOnce) {
+    Start();
+    EXPECT_TRUE(busyAtStart);
+    guitest::SaveScreenshot(page.Host().Handle(), L"restart_page_preparing");
+    ASSERT_TRUE(WaitUntil([&] { return !page.Host().Messages(kRestart).empty(); }, 60000));
+    ASSERT_TRUE(WaitUntil([&] { return !page.Get().IsBusy(); }));
+    EXPECT_EQ(std::vector<UINT>{kRestart}, HostProtocol());
+    EXPECT_TRUE(FileExists(TaskFile()));
+    EXPECT_TRUE(Marker(L"\\VevoreInstall.tag"));
+    EXPECT_EQ(GetText(lit::kRestartReady), page.Text(CRebootDlg::kStatusId));
+    EXPECT_TRUE(page.Boxes().empty());
+    // The chosen pre-boot image went into the hidden settings first.
+    EXPECT_TRUE(FileExists(imageFolder + L"\\" + theApp.m_hiddenIniName));
+}
+
+TEST_F(RestartPage, NoBootEntryMeansNoTaskNoMarkerNoRestart) {
+    harness.Script(L"/create {6d3b0f58-2a4e-4c1b-9f7a-5e0c1d2b3a41} => 1\n");
+    Start();
+    HWND box = page.WaitForBox(60000);
+    ASSERT_NE(nullptr, box);
+    guitest::SaveScreenshot(box, L"restart_page_no_entry_box");
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitUntil([&] { return page.Visible(CRebootDlg::kBackId); }));
+    guitest::SaveScreenshot(page.Host().Handle(), L"restart_page_no_entry");
+    EXPECT_FALSE(page.Get().IsBusy());
+    EXPECT_TRUE(page.Host().Messages(kRestart).empty());
+    EXPECT_FALSE(FileExists(TaskFile()));
+    EXPECT_FALSE(Marker(L"\\VevoreInstall.tag"));
+    EXPECT_FALSE(Marker(L"\\VevoreImaging.tag"));
+    // Back goes to the download page.
+    page.Click(CRebootDlg::kBackId);
+    ASSERT_TRUE(WaitUntil([&] { return !page.Host().Messages(WM_USER + 2).empty(); }));
+    HostMessage back = page.Host().Messages(WM_USER + 2)[0];
+    EXPECT_EQ(static_cast<WPARAM>(CRebootDlg::kTemplateId), back.wp);
+    EXPECT_EQ(-1, static_cast<int>(back.lp));
+}
+
+TEST_F(RestartPage, DirectModeRemovesAStaleTask) {
+    TestFolder::Write(TaskFile(), "[VevoreImaging]\r\nRestore=stale\r\n");
+    TestFolder::Write(systemDrive + L"\\VevoreImaging.tag", "");
+    theApp.m_directDownload = 1;
+    Start();
+    ASSERT_TRUE(WaitUntil([&] { return !page.Host().Messages(kRestart).empty(); }, 60000));
+    EXPECT_FALSE(FileExists(TaskFile()));
+    EXPECT_FALSE(Marker(L"\\VevoreImaging.tag"));
+    EXPECT_FALSE(Marker(L"\\VevoreInstall.tag"));
+}
+
+TEST_F(RestartPage, AnUncheckedPreBootFileIsRefusedBeforeAnythingRuns) {
+    theApp.m_prebootList[2].state = kFileToDownload;
+    Start();
+    HWND box = page.WaitForBox(30000);
+    ASSERT_NE(nullptr, box);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitUntil([&] { return page.Visible(CRebootDlg::kBackId); }));
+    EXPECT_TRUE(harness.Log().empty());
+    EXPECT_TRUE(page.Host().Messages(kRestart).empty());
+    EXPECT_FALSE(FileExists(TaskFile()));
+}
+
+}  // namespace
