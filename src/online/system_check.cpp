@@ -36,11 +36,14 @@ std::wstring CollapsedBlanks(const std::wstring& text) {
     return out;
 }
 
-// A failed query leaves the fact unknown: its waiting text stays.
+// A fact WMI cannot give stays empty in the result; the page says it is
+// unknown rather than leaving "checking" up after the check has ended.
+void ShowUnknown(SystemFact fact, const FactSink& show) { show(fact, GetText(lit::kInfoUnknown)); }
+
 void QueryFact(platform::WmiConnection* wmi, const char* className, const char* property, SystemFact fact,
                SystemCheckResult& result, const FactSink& show) {
     std::wstring text;
-    if (!wmi || !wmi->Query(GetText(className), GetText(property), text)) return;
+    if (!wmi || !wmi->Query(GetText(className), GetText(property), text)) return ShowUnknown(fact, show);
     result.facts[fact] = Trimmed(text);
     show(fact, result.facts[fact]);
 }
@@ -49,7 +52,7 @@ void SystemFactStep(platform::WmiConnection* wmi, bool isWow64, SystemCheckResul
     std::wstring name, version;
     if (!wmi || !wmi->Query(GetText(lit::kWmiOsClass), GetText(lit::kWmiOsCaption), name) ||
         !wmi->Query(GetText(lit::kWmiOsClass), GetText(lit::kWmiOsVersion), version))
-        return;
+        return ShowUnknown(kFactSystem, show);
     const std::wstring separator = GetText(lit::kInfoOsSeparator);
     result.facts[kFactSystem] = Trimmed(name) + separator + Trimmed(version) + separator +
                                 GetText(isWow64 ? lit::kInfo64Bit : lit::kInfo32Bit);

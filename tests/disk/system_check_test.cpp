@@ -55,8 +55,8 @@ TEST(SystemCheck, FactsOfAnMbrMachineWithADataPartition) {
     EXPECT_EQ(L"传统 BIOS + MBR", result.facts[kFactStyle]);
     EXPECT_EQ(L"B460M-PRO", result.facts[kFactBoard]);
     EXPECT_EQ(L"Intel(R) Core(TM) i5-10400", result.facts[kFactCpu]);
-    EXPECT_EQ(L"", result.facts[kFactGraphics]);  // not in the description: the waiting text stays
-    EXPECT_EQ(0u, check.shown.count(kFactGraphics));
+    EXPECT_EQ(L"", result.facts[kFactGraphics]);  // not in the description: unknown
+    EXPECT_EQ(L"未知", check.shown[kFactGraphics]);
     EXPECT_EQ(L"WDC WD5000AAKX-00ERMA0", result.facts[kFactDisk]);
     EXPECT_EQ(L"D:\\VevoreImages", result.facts[kFactFolder]);
     EXPECT_EQ(1, result.imageFolderStage);
@@ -104,7 +104,12 @@ TEST(SystemCheck, UnknownSystemDriveAndNoWmi) {
     EXPECT_EQ(L"传统 BIOS + 未知", result.facts[kFactStyle]);
     EXPECT_EQ(L"未知", result.facts[kFactDisk]);
     EXPECT_EQ(-1, result.systemPartitionIndex);
-    for (SystemFact fact : {kFactSystem, kFactBoard, kFactCpu, kFactGraphics}) EXPECT_EQ(0u, check.shown.count(fact));
+    // WMI facts stay empty in the result; the page shows them as unknown, not
+    // as still being checked.
+    for (SystemFact fact : {kFactSystem, kFactBoard, kFactCpu, kFactGraphics}) {
+        EXPECT_TRUE(result.facts[fact].empty()) << fact;
+        EXPECT_EQ(L"未知", check.shown[fact]) << fact;
+    }
     // No system partition: stage 1 is skipped, the data partition is found in stage 2.
     EXPECT_EQ(2, result.imageFolderStage);
 }

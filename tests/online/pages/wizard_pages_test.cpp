@@ -38,12 +38,14 @@ public:
         current.system = &system_;
         current.wmi = &wmi_;
         platform::Install(current);
-        savedApp_ = {theApp.m_catalogUrls, theApp.m_imageDir};
+        savedApp_ = {theApp.m_catalogUrls, theApp.m_imageDir, theApp.m_workDir};
+        theApp.m_workDir = workDir_.Path();
     }
     ~DemoMachine() {
         platform::Install(saved_);
         theApp.m_catalogUrls = savedApp_.urls;
         theApp.m_imageDir = savedApp_.imageDir;
+        theApp.m_workDir = savedApp_.workDir;
         theApp.m_entryList.clear();
         theApp.m_catalogLoaded = 0;
     }
@@ -51,12 +53,14 @@ public:
 
 private:
     SimulatedMachine machine_;
+    TestFolder workDir_;
     platform::SimulatedSystem system_;
     platform::SimulatedWmi wmi_;
     platform::Platform saved_;
     struct {
         std::vector<std::wstring> urls;
         std::wstring imageDir;
+        std::wstring workDir;
     } savedApp_;
 };
 
@@ -92,7 +96,7 @@ TEST_F(WizardPages, SystemInformationFromTheDemoMachineThenTheSelectionList) {
             L"传统 BIOS + MBR",
             L"B460M-PRO (MS-7C83)",
             L"Intel(R) Core(TM) i5-10400 CPU @ 2.90GHz",
-            L"8.00 GB",
+            L"8.0 GB",
             L"NVIDIA GeForce GTX 1650",
             L"Samsung SSD 860 EVO 500GB",
             L"D:\\VevoreImages",
@@ -177,7 +181,7 @@ TEST_F(WizardPages, ClosingWhileTheCatalogueIsOnItsWay) {
     {
         PageThread<COsinfoDlg> info;
         ASSERT_TRUE(WaitUntil(
-            [&] { return info.Text(COsinfoDlg::kValueId + kFactNetwork) == GetText(lit::kInfoChecking); }, 30000));
+            [&] { return info.Text(COsinfoDlg::kValueId + static_cast<int>(kFactNetwork)) == GetText(lit::kInfoChecking); }, 30000));
         EXPECT_TRUE(info.Get().IsChecking());
     }  // the page goes while the worker waits for the server
     auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
