@@ -1,7 +1,9 @@
 // The selection page with a catalogue of 2,000 images: the time to fill the
 // list and show a category (painted), the time to switch categories, and
 // the windows and GDI objects the page holds, for 20 and for 2,000 entries.
-// Run: bench/run selection_list_bench (from build/win, where skin.zip is).
+// Run: bench/run selection_list_bench (from the build folder, where skin.zip
+// is; under Xvfb when there is no display). Wine reports no USER or GDI
+// object counts (always 0), so there the page's child windows are the figure.
 #include <windows.h>
 
 #include <algorithm>
@@ -79,7 +81,10 @@ void Measure(size_t entries, HWND host) {
     MakeCatalogue(entries);
     Objects before = Count();
     COsSelectDlg page;
-    page.CreatePage(host);
+    if (!page.CreatePage(host)) {
+        std::printf("%5zu entries: the page could not be created (error %lu)\n", entries, GetLastError());
+        return;
+    }
     SetWindowPos(page.Handle(), nullptr, 0, 0, 800, 460, SWP_NOZORDER | SWP_SHOWWINDOW);
     Pump();
     std::vector<double> fills, switches;
