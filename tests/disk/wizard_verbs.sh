@@ -4,20 +4,8 @@
 # Wine's own WMI.
 set -u
 CLI="$1"
-ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
-RUN="$ROOT/scripts/wine-run"
-MACHINES=$(winepath -w "$ROOT/tests/fixtures/machines" 2>/dev/null)
+source "$(dirname "$0")/../support/cli_checks.sh"
 DEMO=$(winepath -w "$ROOT/assets/demo" 2>/dev/null)
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-failures=0
-
-fail() { echo "FAIL $*"; failures=$((failures + 1)); }
-run() {
-    "$RUN" "$CLI" "$@" >"$WORK/raw" 2>"$WORK/err"
-    rc=$?
-    tr -d '\r' <"$WORK/raw" >"$WORK/out"
-}
 has() { grep -q -- "$1" "$WORK/out" || fail "$2: no line matching '$1' in: $(cat "$WORK/out")"; }
 
 run sysinfo "$DEMO\\VevoreSim.machine"
