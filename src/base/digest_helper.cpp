@@ -28,6 +28,9 @@ DigestHelper::Outcome DigestHelper::DigestFile(uint8_t out[16]) {
 }
 
 DigestHelper::Outcome DigestHelper::DigestOpenFile(FILE* file, uint8_t out[16]) {
+    // Blocks stay 8 KiB (the cancel flag is read before each), but the
+    // stream fetches a mebibyte at a time: far fewer system calls.
+    setvbuf(file, nullptr, _IOFBF, 1 << 20);
     if (_fseeki64(file, 0, SEEK_END) != 0) return kCannotRead;
     const int64_t measured = _ftelli64(file);
     if (measured < 0 || _fseeki64(file, 0, SEEK_SET) != 0) return kCannotRead;

@@ -233,7 +233,8 @@ DownloadJob::Result DownloadJob::PollTask(int index, uint32_t task) {
         // it was: dropped, and asked again.
         if (PollStillCurrent(generation) && Judge(index, answered, info, counters, result)) return result;
         if (cancelled_) return {Outcome::kCancelled, 0};
-        WaitBetweenPolls();
+        WaitBetweenPolls(counters.nextWait ? counters.nextWait : settings_.pollMilliseconds);
+        counters.nextWait = 0;
     }
 }
 
@@ -263,6 +264,7 @@ bool DownloadJob::Judge(int index, bool answered, const DownTaskInfo& info, Poll
             if (info.speed != 0) {
                 ReportProgress(index, info);
                 counters.stalled = 0;
+                counters.nextWait = WaitBefore(info);
                 return false;
             }
             if (Stalled(counters)) return true;
@@ -341,7 +343,17 @@ bool DownloadJob::WaitWhilePaused() {
     }
 }
 
-void DownloadJob::WaitBetweenPolls() {
-    if (settings_.pollWait) settings_.pollWait(settings_.pollMilliseconds);
-    else WaitForSingleObject(wake_, settings_.pollMilliseconds);
+// A transfer that will end before the next poll is asked again soon after
+// its expected end, not a whole interval later. Only a poll that saw
+// progress shortens the wait, so rounds without progress keep their length.
+unsigned DownloadJob::WaitBefore(const DownTaskInfo& info) const {
+    const unsigned interval = settings_.pollMilliseconds;
+    if (!info.speed || !info.totalBytes || info.doneBytes >= info.totalBytes) return interval;
+    const uint64_t expected = (info.totalBytes - info.doneBytes) * 1000 / info.speed + 20;
+    return expected < interval ? static_cast<unsigned>(expected < 50 ? 50 : expected) : interval;
+}
+
+void DownloadJob::WaitBetweenPolls(unsigned milliseconds) {
+    if (settings_.pollWait) settings_.pollWait(milliseconds);
+    else WaitForSingleObject(wake_, milliseconds);
 }

@@ -131,6 +131,7 @@ private:
     struct PollCounters {
         int stalled = 0;
         bool sawWaiting = false;
+        unsigned nextWait = 0;  // milliseconds until the next poll
     };
 
     static unsigned __stdcall ThreadMain(void* job);
@@ -147,7 +148,8 @@ private:
     void EndTask();
     void EndJob(DownloadStep step, int code);
     bool WaitWhilePaused();
-    void WaitBetweenPolls();
+    unsigned WaitBefore(const DownTaskInfo& info) const;
+    void WaitBetweenPolls(unsigned milliseconds);
     bool PollStillCurrent(unsigned generation) const;
     bool TakeResumeFailure();
     bool OnWorkerThread() const;

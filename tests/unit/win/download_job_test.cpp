@@ -46,7 +46,8 @@ protected:
         ConfigureImageStore(folder_.Path(), L"");
         sink_.job = &job_;
         settings_.folder = folder_.Path();
-        settings_.pollWait = [this](unsigned) {
+        settings_.pollWait = [this](unsigned milliseconds) {
+            waitLengths_.push_back(milliseconds);
             ++waits_;
             if (onWait_) onWait_(waits_);
         };
@@ -94,6 +95,7 @@ protected:
     RecordingSink sink_;
     DownloadSettings settings_;
     std::atomic<int> waits_{0};
+    std::vector<unsigned> waitLengths_;
     std::function<void(int)> onWait_;
     DownloadJob job_{sink_};
 };
@@ -274,6 +276,13 @@ TEST_F(DownloadJobTest, TheFileMovesToTheRecordsOwnFolder) {
     EXPECT_EQ((Step{kStepAllDone, 0}), Run({item}).back());
     EXPECT_TRUE(FileExists(folder_ / L"tools\\ud.iso"));
     EXPECT_FALSE(FileExists(folder_ / L"ud.iso"));
+}
+
+TEST_F(DownloadJobTest, ATransferAboutToEndIsPolledAgainSoonerButAStallKeepsFullRounds) {
+    // Half of 6 MiB left at 10 MiB/s: 300 ms to go.
+    engine_.scripts[L"http://a/os"].polls = {{kDownRunning, 0, 10u << 20}, {kDownRunning, 0, 0}, {kDownFinished}};
+    EXPECT_EQ((Step{kStepAllDone, 0}), Run({Item(L"os.iso", {L"http://a/os"})}).back());
+    EXPECT_EQ((std::vector<unsigned>{320, 1000}), waitLengths_);
 }
 
 }  // namespace
