@@ -231,16 +231,21 @@ DownloadJob::Result DownloadJob::PollTask(int index, uint32_t task) {
         Result result{Outcome::kFailed, 0};
         // An answer given across a pause or a resume belongs to the task as
         // it was: dropped, and asked again.
-        if (PollStillCurrent(generation) && Judge(index, answered, info, counters, result)) return result;
+        const bool finished = answered && info.status == kDownFinished;
+        if (PollStillCurrent(generation, finished) && Judge(index, answered, info, counters, result)) return result;
         if (cancelled_) return {Outcome::kCancelled, 0};
         WaitBetweenPolls(counters.nextWait ? counters.nextWait : settings_.pollMilliseconds);
         counters.nextWait = 0;
     }
 }
 
-bool DownloadJob::PollStillCurrent(unsigned generation) const {
+// A finished answer that still counts ends pausing in the same step: a pause
+// that came later would find a task that is over.
+bool DownloadJob::PollStillCurrent(unsigned generation, bool finished) {
     std::lock_guard<std::mutex> guard(lock_);
-    return !cancelled_ && state_ == DownloadState::kRunning && generation_ == generation;
+    const bool current = !cancelled_ && state_ == DownloadState::kRunning && generation_ == generation;
+    if (current && finished) polling_ = false;
+    return current;
 }
 
 bool DownloadJob::TakeResumeFailure() {
@@ -309,11 +314,6 @@ void DownloadJob::ReportProgress(int index, const DownTaskInfo& info) {
 }
 
 DownloadJob::Result DownloadJob::FinishFile(int index, const DownTaskInfo& info) {
-    {
-        // The file is complete: nothing is left to pause.
-        std::lock_guard<std::mutex> guard(lock_);
-        polling_ = false;
-    }
     COnlinefileinfo& record = *queue_[index].record;
     const std::wstring name = FieldText(info.savedName);
     if (!filenames::IsSafeLocalFileName(name)) return {Outcome::kFailed, kFailBadFile};

@@ -150,7 +150,7 @@ private:
     bool WaitWhilePaused();
     unsigned WaitBefore(const DownTaskInfo& info) const;
     void WaitBetweenPolls(unsigned milliseconds);
-    bool PollStillCurrent(unsigned generation) const;
+    bool PollStillCurrent(unsigned generation, bool finished);
     bool TakeResumeFailure();
     bool OnWorkerThread() const;
 

@@ -25,6 +25,10 @@ public:
         if (step == kStepFailed || step == kStepAllDone) busyAtEnd_ = job && job->IsBusy();
     }
     void OnProgress(const DownloadProgress&) override { ++progress_; }
+    void OnVerifying(int) override {
+        if (job) pausedWhileVerifying = job->Pause();
+    }
+    std::atomic<bool> pausedWhileVerifying{false};
     std::vector<Step> Steps() const {
         std::lock_guard<std::mutex> guard(lock_);
         return steps_;
@@ -263,6 +267,7 @@ TEST_F(DownloadJobTest, AVerifiedDownloadIsRegisteredAndABadOneDeleted) {
     const std::vector<Step> good = Run({Item(L"good.iso", {L"http://a/good"}, goodDigest)});
     EXPECT_EQ((Step{kStepAllDone, 0}), good.back());
     EXPECT_EQ(kFileDownloaded, records_.back().state);
+    EXPECT_FALSE(sink_.pausedWhileVerifying) << "a finished task has nothing left to pause";
     const std::vector<Step> bad = Run({Item(L"bad.iso", {L"http://a/bad"}, goodDigest)});
     EXPECT_EQ((Step{kStepFailed, kFailBadFile}), bad.back());
     EXPECT_FALSE(FileExists(folder_ / L"bad.iso"));
