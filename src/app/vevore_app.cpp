@@ -17,6 +17,7 @@
 #include "base/file_utils.h"
 #include "base/ini_file.h"
 #include "base/process_runner.h"
+#include "base/system_command.h"
 #include "app/reboot_windows.h"
 #include "base/text_cipher.h"
 #include "base/text_store.h"
@@ -35,17 +36,6 @@ std::wstring QueryFolder(UINT (WINAPI* query)(LPWSTR, UINT)) {
     wchar_t buffer[MAX_PATH] = {};
     UINT length = query(buffer, MAX_PATH);
     return length > 0 && length < MAX_PATH ? std::wstring(buffer, length) : std::wstring();
-}
-
-int QueryWow64() {
-    using IsWow64Fn = BOOL(WINAPI*)(HANDLE, PBOOL);
-    HMODULE kernel = GetModuleHandleA(GetTextA(lita::kKernelLibrary));
-    auto query = kernel ? reinterpret_cast<IsWow64Fn>(
-                              reinterpret_cast<void*>(GetProcAddress(kernel, GetTextA(lita::kWow64Query))))
-                        : nullptr;
-    BOOL wow64 = FALSE;
-    if (query && query(GetCurrentProcess(), &wow64)) return wow64 ? 1 : 0;
-    return 0;
 }
 
 struct InstanceSearch {
@@ -68,7 +58,7 @@ BOOL CALLBACK AskWindow(HWND hwnd, LPARAM context) {
 }  // namespace
 
 CVevoreApp::CVevoreApp() {
-    m_isWow64 = QueryWow64();
+    m_isWow64 = RunsUnderWow64() ? 1 : 0;
     wchar_t module[MAX_PATH] = {};
     DWORD length = GetModuleFileNameW(nullptr, module, MAX_PATH);
     m_modulePath.assign(module, length < MAX_PATH ? length : 0);
