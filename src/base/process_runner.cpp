@@ -27,14 +27,17 @@ int ReadUntilExit(HANDLE process, HANDLE pipe, DWORD timeoutMs, std::string& byt
     ULONGLONG deadline = GetTickCount64() + timeoutMs;
     bool open = true;
     for (;;) {
+        // A child that writes without end must meet the limit too.
+        ULONGLONG now = GetTickCount64();
+        if (now >= deadline) return WaitForExitCode(process, 0);
         if (ReadWaiting(pipe, bytes, open)) continue;
         if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0) {
-            while (ReadWaiting(pipe, bytes, open)) {
+            // What it wrote before it ended; a grandchild still writing
+            // into the pipe is read no further than the limit.
+            while (GetTickCount64() < deadline && ReadWaiting(pipe, bytes, open)) {
             }
             return WaitForExitCode(process, 0);
         }
-        ULONGLONG now = GetTickCount64();
-        if (now >= deadline) return kRunTimedOut;
         DWORD left = static_cast<DWORD>(deadline - now);
         if (!open) return WaitForExitCode(process, left);
         WaitForSingleObject(process, left < 10 ? left : 10);

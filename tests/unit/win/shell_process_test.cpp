@@ -66,10 +66,13 @@ TEST(RunAndCapture, StartFailureGivesItsOwnText) {
     EXPECT_EQ(run.output, RunAndCapture(L"C:\\no\\such\\other.exe", L"").output);
 }
 
-TEST(RunAndCapture, AHangingChildIsReportedAsTimedOut) {
-    CapturedRun run = RunAndCapture(Child(), L"sleep 5000", 200);
-    EXPECT_EQ(kRunTimedOut, run.code);
-    EXPECT_EQ(L"", run.output);
+TEST(RunAndCapture, AHangingOrEndlessChildIsReportedAsTimedOut) {
+    CapturedRun silent = RunAndCapture(Child(), L"sleep 5000", 200);
+    EXPECT_EQ(kRunTimedOut, silent.code);
+    EXPECT_EQ(L"", silent.output);
+    CapturedRun endless = RunAndCapture(Child(), L"spew", 2000);
+    EXPECT_EQ(kRunTimedOut, endless.code);
+    EXPECT_EQ(0u, endless.output.find(L"spew spew"));
 }
 
 // An inheritable handle of ours (here an event) must not reach the

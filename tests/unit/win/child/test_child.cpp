@@ -2,6 +2,7 @@
 //   test_child exit N         exits with N
 //   test_child sleep MS       sleeps, then exits 0
 //   test_child print N        writes N bytes ('a'..'z' repeating) to stdout
+//   test_child spew           writes to stdout until a write fails
 //   test_child gbk            writes 4000 bytes of ASCII then GBK text to stderr
 //   test_child signal HANDLE  sets the event with that handle value (decimal):
 //                             exits 0 when it could, 1 when the handle is not ours
@@ -29,6 +30,12 @@ int main(int argc, char** argv) {
         std::string out;
         for (int i = 0; i < n; ++i) out += static_cast<char>('a' + i % 26);
         fwrite(out.data(), 1, out.size(), stdout);
+        return 0;
+    }
+    if (!strcmp(argv[1], "spew")) {
+        const char line[] = "spew spew spew spew\n";
+        while (fwrite(line, 1, sizeof(line) - 1, stdout) == sizeof(line) - 1 && fflush(stdout) == 0) {
+        }
         return 0;
     }
     if (!strcmp(argv[1], "gbk")) {
