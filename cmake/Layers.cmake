@@ -32,7 +32,8 @@ vevore_folder_library(vevore_base base ALL vevore_core vevore_literals ${VEVORE_
 vevore_folder_library(vevore_platform platform ALL vevore_base)
 vevore_folder_library(vevore_disk disk ALL vevore_platform vevore_base)
 vevore_folder_library(vevore_resources resources ALL vevore_base vevore_file_names vevore_archive_interfaces)
-vevore_folder_library(vevore_online online OPS vevore_base vevore_file_names vevore_down_engine_api vevore_curl)
+vevore_folder_library(vevore_online online OPS vevore_disk vevore_platform vevore_base vevore_file_names
+  vevore_down_engine_api vevore_curl)
 vevore_folder_library(vevore_usb usb OPS vevore_disk vevore_online)
 vevore_folder_library(vevore_backup backup OPS vevore_disk vevore_online vevore_base)
 vevore_folder_library(vevore_framework framework ALL vevore_base)

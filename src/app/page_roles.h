@@ -73,6 +73,8 @@ public:
 // IsBusy: a download is running (state 1); StopWork: the stop routine.
 class DownloadRole : public WorkRole {
 public:
+    // Its preparation worker is checking or queueing files.
+    virtual bool IsPreparing() const { return false; }
     virtual void RunCatalogRoutine() {}
     // Starts the preparation worker for the chosen image.
     virtual void StartPreparation() {}

@@ -1,6 +1,5 @@
 #include "backup/data_notice_page.h"
 
-#include "backup/page_skin.h"
 #include "framework/gdi_handle.h"
 #include "framework/mem_dc.h"
 #include "base/file_utils.h"
@@ -47,9 +46,9 @@ bool CbackupDlg::OnInitDialog() {
     m_status.SetTextColour(kTextColour);
     m_status.SetBackgroundColour(kPageColour);
     m_back.Create(GetText(lit::kNoticePrevCaption), child | BS_PUSHBUTTON, {480, 380, 590, 416}, Handle(), kBackId);
-    ApplyPageSkin(m_back, lit::kBackupSkinPrev);
+    m_back.SetSkinSet(lit::kBackupSkinPrev);
     m_next.Create(GetText(lit::kNoticeNextCaption), child | BS_PUSHBUTTON, {610, 380, 720, 416}, Handle(), kNextId);
-    ApplyPageSkin(m_next, lit::kBackupSkinNext);
+    m_next.SetSkinSet(lit::kBackupSkinNext);
     ShowFolder();
     return true;
 }

@@ -1,6 +1,5 @@
 #include "backup/restart_page.h"
 
-#include "backup/page_skin.h"
 #include "controls/my_message_box.h"
 #include "framework/gdi_handle.h"
 #include "online/image_store.h"
@@ -33,7 +32,7 @@ bool CRebootDlg::OnInitDialog() {
     m_status.SetTextColour(kStatusColour);
     m_status.SetBackgroundColour(kWhite);
     m_back.Create(GetText(lit::kRestartBackCaption), WS_CHILD | BS_PUSHBUTTON, {345, 360, 475, 396}, Handle(), kBackId);
-    ApplyPageSkin(m_back, lit::kBackupSkinPrev);
+    m_back.SetSkinSet(lit::kBackupSkinPrev);
     return true;
 }
 

@@ -1,6 +1,5 @@
 #include "backup/user_files_page.h"
 
-#include "backup/page_skin.h"
 #include "controls/my_message_box.h"
 #include "base/text_store.h"
 #include "app/vevore_app.h"
@@ -67,7 +66,7 @@ void CSBackupDlg::CreateSection(int top, bool restore) {
     m_choose[side].Create(GetText(lit::kBackupChooseCaption), child | BS_PUSHBUTTON,
                           {kLeft + 560, top + 44, kLeft + 640, top + 74}, Handle(),
                           restore ? kChooseRestoreId : kChooseBackupId);
-    ApplyPageSkin(m_choose[side], lit::kBackupSkinChoose);
+    m_choose[side].SetSkinSet(lit::kBackupSkinChoose);
 
     const int firstKind = restore ? kRestoreDocumentsId : kBackupDocumentsId;
     for (int i = 0; i < 3; ++i) {
@@ -75,19 +74,19 @@ void CSBackupDlg::CreateSection(int top, bool restore) {
         int x = kLeft + 75 + 110 * i;
         kind.Create(GetText(kKindCaptions[i]), child | BS_AUTOCHECKBOX, {x, top + 96, x + 100, top + 120}, Handle(),
                     firstKind + i);
-        ApplyPageSkin(kind, kKindSkins[i]);
+        kind.SetSkinSet(kKindSkins[i]);
         kind.Send(BM_SETCHECK, BST_CHECKED);
     }
     CxSkinButton& overwrite = m_overwrite[side];
     overwrite.Create(GetText(lit::kBackupOverwriteCaption), child | BS_AUTOCHECKBOX,
                      {kLeft + 415, top + 96, kLeft + 545, top + 120}, Handle(),
                      restore ? kRestoreOverwriteId : kBackupOverwriteId);
-    ApplyPageSkin(overwrite, lit::kBackupSkinOverwrite);
+    overwrite.SetSkinSet(lit::kBackupSkinOverwrite);
     overwrite.Send(BM_SETCHECK, BST_CHECKED);
     m_start[side].Create(GetText(restore ? lit::kRestoreStartCaption : lit::kBackupStartCaption),
                          child | BS_PUSHBUTTON, {kLeft + 560, top + 88, kLeft + 690, top + 128}, Handle(),
                          restore ? kStartRestoreId : kStartBackupId);
-    ApplyPageSkin(m_start[side], restore ? lit::kBackupSkinStartRestore : lit::kBackupSkinStartBackup);
+    m_start[side].SetSkinSet(restore ? lit::kBackupSkinStartRestore : lit::kBackupSkinStartBackup);
 }
 
 LRESULT CSBackupDlg::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {

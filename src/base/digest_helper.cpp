@@ -16,36 +16,43 @@ bool DigestHelper::DigestText(uint8_t out[16]) {
     return true;
 }
 
-int DigestHelper::DigestFile(uint8_t out[16]) {
+DigestHelper::Outcome DigestHelper::DigestFile(uint8_t out[16]) {
     fileSize = 0;
     bytesDone = 0;
     working = true;
     FILE* file = _wfopen(filePath.c_str(), GetText(lit::kReadBinaryMode));
-    if (!file) {
-        working = false;
-        return -1;
-    }
-    _fseeki64(file, 0, SEEK_END);
-    const uint64_t size = static_cast<uint64_t>(_ftelli64(file));
-    _fseeki64(file, 0, SEEK_SET);
+    Outcome result = file ? DigestOpenFile(file, out) : kCannotRead;
+    if (file) fclose(file);
+    working = false;
+    return result;
+}
+
+DigestHelper::Outcome DigestHelper::DigestOpenFile(FILE* file, uint8_t out[16]) {
+    // Blocks stay 8 KiB (the cancel flag is read before each), but the
+    // stream fetches a mebibyte at a time: far fewer system calls.
+    setvbuf(file, nullptr, _IOFBF, 1 << 20);
+    if (_fseeki64(file, 0, SEEK_END) != 0) return kCannotRead;
+    const int64_t measured = _ftelli64(file);
+    if (measured < 0 || _fseeki64(file, 0, SEEK_SET) != 0) return kCannotRead;
+    const uint64_t size = static_cast<uint64_t>(measured);
     fileSize = size;
-    // The size measured here is all we digest, even if the file grows.
+    // The size measured here is all we digest, even if the file grows; a
+    // file that ends early or fails to read has no digest at all.
     std::vector<uint8_t> block(8192);
     core::Md5 md5;
     uint64_t done = 0;
     while (done < size) {
+        if (cancel && cancel->load()) return kCancelled;
         size_t want = static_cast<size_t>(size - done < block.size() ? size - done : block.size());
-        size_t got = fread(block.data(), 1, want, file);
+        size_t got = ReadBlock(file, block.data(), want);
+        if (got < want) return kCannotRead;
         md5.Update(block.data(), got);
         done += got;
         bytesDone = done;
-        if (got < want) break;
     }
-    fclose(file);
     md5.Final(out);
     std::copy(out, out + 16, digest);
-    working = false;
-    return size ? 1 : 0;
+    return size ? kDigested : kEmptyFile;
 }
 
 std::wstring DigestHelper::Format(const uint8_t raw[16]) const {
@@ -64,15 +71,16 @@ std::wstring DigestHelper::Format(const uint8_t raw[16]) const {
 
 std::wstring DigestHelper::Compute() {
     resultWork = GetText(lit::kNone);
+    outcome = kDigested;
     if (algorithm == kMd5) {
         uint8_t raw[16];
         if (mode == kTextMode) {
             DigestText(raw);
             resultWork = Format(raw);
         } else if (!filePath.empty()) {
-            int state = DigestFile(raw);
-            if (state < 0) resultWork.clear();
-            else if (state > 0) resultWork = Format(raw);
+            outcome = DigestFile(raw);
+            if (outcome == kCannotRead || outcome == kCancelled) resultWork.clear();
+            else if (outcome == kDigested) resultWork = Format(raw);
         }
     }
     result = resultWork;

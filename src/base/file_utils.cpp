@@ -1,7 +1,7 @@
 #include "base/file_utils.h"
 
-#include "core/md5.h"
 #include "core/text_utils.h"
+#include "base/digest_helper.h"
 #include "base/text_store.h"
 
 #include <cstdio>
@@ -191,32 +191,13 @@ int DetectTextEncoding(const std::wstring& path) {
 
 std::wstring FileMd5Hex(const std::wstring& path) {
     if (!FileExists(path)) return GetText(lit::kNone);
-    FILE* file = _wfopen(path.c_str(), GetText(lit::kReadBinaryMode));
-    if (!file) return L"";
-    _fseeki64(file, 0, SEEK_END);
-    long long size = _ftelli64(file);
-    _fseeki64(file, 0, SEEK_SET);
-    core::Md5 md5;
-    std::vector<uint8_t> block(8192);
-    long long done = 0;
-    while (done < size) {
-        size_t want = static_cast<size_t>(size - done < 8192 ? size - done : 8192);
-        size_t got = fread(block.data(), 1, want, file);
-        if (got == 0) break;
-        md5.Update(block.data(), got);
-        done += got;
-    }
-    fclose(file);
-    std::wstring hex = GetText(lit::kDigestInitial);
-    if (done == 0) return hex;
-    uint8_t digest[16];
-    md5.Final(digest);
-    static const wchar_t digits[] = L"0123456789ABCDEF";
-    for (uint8_t b : digest) {
-        hex += digits[b >> 4];
-        hex += digits[b & 15];
-    }
-    return hex;
+    DigestHelper digester;
+    digester.filePath = path;
+    digester.outputFormat = DigestHelper::kUpperHex;
+    const std::wstring hex = digester.Compute();
+    // Empty when the file could not be read to its end: never the digest of
+    // its first part.
+    return digester.outcome == DigestHelper::kEmptyFile ? GetText(lit::kDigestInitial) : hex;
 }
 
 std::wstring ParentFolder(const std::wstring& path) {

@@ -8,6 +8,7 @@
 // Each record is one line of tab-separated field=value pairs, the first pair
 // naming the record type; a tab or line break inside a value is written as
 // \t or \n.
+#include "cli/cli_line.h"
 #include "cli/cli_verbs.h"
 #include "disk/disk_scanner.h"
 #include "platform/simulated/simulated_storage.h"
@@ -19,41 +20,6 @@
 #include <memory>
 
 namespace {
-
-class Line {
-public:
-    explicit Line(const wchar_t* record) { text_ = std::wstring(L"record=") + record; }
-    Line& Text(const wchar_t* name, const std::wstring& value) {
-        text_ += L"\t";
-        text_ += name;
-        text_ += L"=";
-        for (wchar_t c : value) {
-            if (c == L'\t') text_ += L"\\t";
-            else if (c == L'\n') text_ += L"\\n";
-            else text_ += c;
-        }
-        return *this;
-    }
-    Line& Number(const wchar_t* name, long long value) { return Text(name, std::to_wstring(value)); }
-    Line& Real(const wchar_t* name, double value) {
-        wchar_t text[64];
-        swprintf(text, 64, L"%.3f", value);
-        return Text(name, text);
-    }
-    Line& Bytes(const wchar_t* name, const BYTE* bytes, size_t count) {
-        std::wstring hex;
-        for (size_t i = 0; i < count; ++i) {
-            wchar_t pair[4];
-            swprintf(pair, 4, L"%02X", bytes[i]);
-            hex += pair;
-        }
-        return Text(name, hex);
-    }
-    void Print() const { CliOut(text_); }
-
-private:
-    std::wstring text_;
-};
 
 // The storage a verb runs on: the real one, or a sandboxed copy of a
 // simulated machine that is put away again when the verb ends.
@@ -90,20 +56,20 @@ private:
 
 void PrintDiskModel(const DiskScanner& scanner) {
     for (const disk_info& d : scanner.disks)
-        Line(L"disk_info").Number(L"diskNumber", d.diskNumber).Text(L"devicePath", d.devicePath)
+        CliLine(L"disk_info").Number(L"diskNumber", d.diskNumber).Text(L"devicePath", d.devicePath)
             .Text(L"model", d.model).Number(L"busType", d.busType).Number(L"removable", d.removable)
             .Text(L"partitionStyleText", d.partitionStyleText).Number(L"sizeBytes", static_cast<long long>(d.sizeBytes))
             .Print();
     for (const driver_letter_info& l : scanner.letters)
-        Line(L"driver_letter_info").Text(L"letter", l.letter).Number(L"diskNumber", l.diskNumber)
+        CliLine(L"driver_letter_info").Text(L"letter", l.letter).Number(L"diskNumber", l.diskNumber)
             .Number(L"partitionNumber", l.partitionNumber).Text(L"partitionKey", l.partitionKey).Print();
     for (const partition_info& p : scanner.partitions)
-        Line(L"partition_info").Number(L"diskNumber", p.diskNumber).Number(L"partitionStyle", p.partitionStyle)
+        CliLine(L"partition_info").Number(L"diskNumber", p.diskNumber).Number(L"partitionStyle", p.partitionStyle)
             .Number(L"startingOffset", p.startingOffset).Number(L"partitionLength", p.partitionLength)
             .Number(L"partitionNumber", p.partitionNumber).Bytes(L"styleInfo", p.styleInfo.raw, sizeof(p.styleInfo.raw))
             .Print();
     for (const total_partition_info& t : scanner.totalPartitions)
-        Line(L"total_partition_info").Number(L"diskNumber", t.diskNumber).Text(L"devicePath", t.devicePath)
+        CliLine(L"total_partition_info").Number(L"diskNumber", t.diskNumber).Text(L"devicePath", t.devicePath)
             .Text(L"model", t.model).Number(L"busType", t.busType).Number(L"partitionStyle", t.partitionStyle)
             .Number(L"partitionNumber", t.partitionNumber).Text(L"partitionKey", t.partitionKey)
             .Number(L"startingOffset", t.startingOffset).Text(L"typeName", t.typeName).Text(L"idText", t.idText)
@@ -128,12 +94,12 @@ int RunUsbDisks(const CliArgs& args) {
     UsbDiskScanner scanner(storage.Get());
     scanner.Refresh();
     for (const usb_disk_info& d : scanner.disks)
-        Line(L"usb_disk_info").Number(L"diskNumber", d.diskNumber).Text(L"devicePath", d.devicePath)
+        CliLine(L"usb_disk_info").Number(L"diskNumber", d.diskNumber).Text(L"devicePath", d.devicePath)
             .Text(L"model", d.model).Number(L"busType", d.busType).Number(L"removable", d.removable)
             .Text(L"reserved", d.reserved).Number(L"sizeBytes", static_cast<long long>(d.sizeBytes))
             .Text(L"size", UsbDiskScanner::FormatByteSize(d.sizeBytes)).Print();
     for (const usb_driver_letter_info& l : scanner.letters)
-        Line(L"usb_driver_letter_info").Text(L"letter", l.letter).Number(L"diskNumber", l.diskNumber)
+        CliLine(L"usb_driver_letter_info").Text(L"letter", l.letter).Number(L"diskNumber", l.diskNumber)
             .Number(L"partitionNumber", l.partitionNumber).Text(L"partitionKey", l.partitionKey).Print();
     return 0;
 }
@@ -153,7 +119,7 @@ int RunImageFolder(const CliArgs& args) {
     int stage = 0;
     std::wstring name = args.size() > 3 ? args[3] : GetText(lit::kCliImageFolderName);
     std::wstring folder = scanner.FindImageFolder(name, systemIndex, minimumMiB, args[1], stage);
-    Line(L"image_folder").Text(L"folder", folder).Number(L"stage", stage).Number(L"systemPartitionIndex", systemIndex)
+    CliLine(L"image_folder").Text(L"folder", folder).Number(L"stage", stage).Number(L"systemPartitionIndex", systemIndex)
         .Print();
     return 0;
 }

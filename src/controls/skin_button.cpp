@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
+#include "base/text_store.h"
 #include "framework/mem_dc.h"
 #include "resources/skin_loader.h"
 
@@ -220,4 +221,13 @@ LRESULT CxSkinButton::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         break;
     }
     return DefaultHandling(msg, wp, lp);
+}
+
+void CxSkinButton::SetSkinSet(const char* baseName) {
+    const std::wstring base = GetText(baseName);
+    const std::wstring normal = base + GetText(lit::kSkinSuffixNormal);
+    const std::wstring down = base + GetText(lit::kSkinSuffixDown);
+    const std::wstring hover = base + GetText(lit::kSkinSuffixHover);
+    const std::wstring disabled = base + GetText(lit::kSkinSuffixDisabled);
+    SetSkin(normal.c_str(), down.c_str(), hover.c_str(), disabled.c_str());
 }

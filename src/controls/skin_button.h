@@ -30,6 +30,9 @@ public:
     // Normal and down pictures are always loaded; hover and disabled only
     // when named. Null or empty names load nothing.
     void SetSkin(const wchar_t* normal, const wchar_t* down, const wchar_t* hover, const wchar_t* disabled);
+    // The four pictures of one skin set: the stored base name with the
+    // _normal, _down, _hover and _disabled suffixes.
+    void SetSkinSet(const char* baseName);
     void SetToolTipText(const std::wstring& text);
 
     bool IsChecked() const { return m_checked != 0; }

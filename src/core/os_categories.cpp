@@ -41,4 +41,13 @@ CategoryLayout LayOutCategories(const std::wstring& order, const std::wstring& s
     return layout;
 }
 
+void StoreOptionFlags(const OptionStates& states, int (&flags)[6]) {
+    flags[0] = states.box513 ? 1 : 0;
+    flags[1] = states.box512 ? 1 : 0;
+    flags[2] = states.box514 ? 1 : 0;
+    flags[3] = states.box521 ? 1 : 0;
+    flags[4] = states.box522 ? 1 : 0;
+    if (states.box521) flags[5] = states.radio523 ? 1 : 2;
+}
+
 }  // namespace core

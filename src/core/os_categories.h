@@ -48,4 +48,12 @@ inline bool ListedOnDisk(bool gpt, const std::wstring& requirement, const std::w
     return !gpt || requirement == gptMarker;
 }
 
+// The selection page's option controls and the six option flags they set
+// when a download starts.
+struct OptionStates {
+    bool box512, box513, box514, box521, box522, radio523;
+};
+// Flag 5 (the edition of category m) is only written while 521 is ticked.
+void StoreOptionFlags(const OptionStates& states, int (&flags)[6]);
+
 }  // namespace core

@@ -10,6 +10,7 @@ namespace core {
 
 // Message numbers of the main window's protocol, as offsets from WM_USER.
 enum ReportMessage : unsigned {
+    kMsgWizardStep = 2,      // wParam sender page, lParam step
     kMsgEnableFeature = 4,   // wParam 2..4 = navigation button, lParam 1/0
     kMsgUpdateCheck = 6,
     kMsgWatchDevices = 7,
@@ -18,6 +19,7 @@ enum ReportMessage : unsigned {
     kMsgPreBootChoice = 10,  // wParam sender (-1 enable all, -2 force), lParam choice
     kMsgEnableChoices = 11,  // wParam 1/0, lParam which choice
     kMsgCheckDone = 12,
+    kMsgStartDownload = 21,  // wParam entry index
 };
 
 // The status line shown when the check is over.

@@ -26,6 +26,12 @@ constexpr long kLowSpeedSeconds = 60;
 // the whole fetch still ends within this time.
 constexpr long kTotalSeconds = 180;
 
+thread_local const std::atomic<bool>* t_cancel = nullptr;
+
+int TransferProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return t_cancel && *t_cancel ? 1 : 0;  // non-zero breaks the transfer off
+}
+
 std::mutex g_trustLock;
 std::string g_testTrustFile;
 long g_totalSeconds = kTotalSeconds;
@@ -59,6 +65,10 @@ const char* RedirectProtocols(const char* url) {
 }
 
 }  // namespace
+
+HttpCancelScope::HttpCancelScope(const std::atomic<bool>* cancel) : previous_(t_cancel) { t_cancel = cancel; }
+
+HttpCancelScope::~HttpCancelScope() { t_cancel = previous_; }
 
 void SetHttpTestTimeLimit(long seconds) {
     std::lock_guard<std::mutex> guard(g_trustLock);
@@ -94,6 +104,8 @@ bool HttpGet(const char* url, std::string& body) {
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
         curl_easy_setopt(easy, CURLOPT_USERAGENT, GetTextA(lita::kHttpUserAgent));
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &TransferProgress);
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);

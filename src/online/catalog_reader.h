@@ -2,6 +2,7 @@
 // records and global settings. Runs on the system information worker; the
 // other pages read the results only after it has reported.
 #pragma once
+#include <atomic>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -58,6 +59,19 @@ bool HttpGet(const char* url, std::string& body);
 // The body of `url` written to `path` (replaced); false when the request or
 // the file fails.
 bool DownloadUrlToFile(const std::wstring& path, const std::wstring& url);
+// While it lives, transfers on this thread break off once `cancel` is set
+// (a page that goes away must not wait for a slow server).
+class HttpCancelScope {
+public:
+    explicit HttpCancelScope(const std::atomic<bool>* cancel);
+    ~HttpCancelScope();
+    HttpCancelScope(const HttpCancelScope&) = delete;
+    HttpCancelScope& operator=(const HttpCancelScope&) = delete;
+
+private:
+    const std::atomic<bool>* previous_;
+};
+
 // Tests only: one more trusted certificate file (PEM) for HttpGet, so a
 // local test server's certificate verifies. Empty removes it.
 void SetHttpTestTrustFile(const std::wstring& pemPath);

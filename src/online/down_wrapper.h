@@ -25,6 +25,8 @@ public:
 
     // False when the entry is missing or the engine is not ready.
     bool Initialize();
+    // Shuts the engine down; a second call does nothing, and the engine
+    // wakes again for a later task (the destructor shuts it down for good).
     void Uninitialize();
     // 0 when the entry is missing or the engine refused the task.
     uint32_t CreateTask(const DownTaskParams& params);

@@ -119,11 +119,13 @@ bool CheckLocalFile(COnlinefileinfo& record, DigestHelper& progress) {
     record.state = kFileToDownload;
     std::wstring path = Join(CurrentImageStore().imageFolder, record.fileName);
     if (FileExists(path)) {
-        bool accepted = record.verifyMode == 0 || IsAccepted(record, DigestOf(path, progress));
-        if (accepted) {
+        const std::wstring digest = record.verifyMode == 0 ? std::wstring() : DigestOf(path, progress);
+        if (record.verifyMode == 0 || IsAccepted(record, digest)) {
             record.state = kFilePresent;
             record.verifiedPath = path;
-        } else {
+        } else if (!digest.empty()) {
+            // Only a file whose digest was read and rejected goes; one that
+            // could not be read (or whose check was cancelled) may be good.
             DeleteRejected(record, path);
         }
     }
@@ -142,8 +144,9 @@ void CheckAtStartup(COnlinefileinfo& record) {
         DigestHelper digester;
         std::wstring digest = record.verifyMode == 0 ? std::wstring() : DigestOf(path, digester);
         if (record.verifyMode != 0 && !IsAccepted(record, digest)) {
-            // Only the image folder is ours to clean; other folders keep their files.
-            if (i == 0) DeleteRejected(record, path);
+            // Only the image folder is ours to clean; other folders keep their
+            // files, and so does a file that could not be read.
+            if (i == 0 && !digest.empty()) DeleteRejected(record, path);
             continue;
         }
         record.state = kFilePresent;
@@ -167,6 +170,7 @@ bool VerifyDownloaded(COnlinefileinfo& record, DigestHelper& progress) {
         // unchecked file could be a broken or altered image that is booted.
         std::wstring path = LocalPath(record);
         std::wstring digest = DigestOf(path, progress);
+        if (digest.empty()) return false;  // could not be read, or cancelled: kept
         if (!IsAccepted(record, digest)) {
             DeleteRejected(record, path);
             return false;

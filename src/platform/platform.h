@@ -11,6 +11,9 @@ class Storage;        // storage.h
 class StorageWriter;  // storage_writer.h
 class Wmi;      // wmi.h
 
+// How the machine's firmware starts Windows.
+enum class Firmware { kUnknown = 0, kBios = 1, kUefi = 2 };
+
 class System {
 public:
     virtual ~System() = default;
@@ -19,7 +22,12 @@ public:
     virtual bool RequestReboot() = 0;
     virtual void Sleep(DWORD milliseconds) = 0;
     virtual SYSTEMTIME LocalTime() = 0;
+    // The total physical memory Windows can use.
     virtual ULONGLONG PhysicalMemoryBytes() = 0;
+    // The memory installed in the machine, from the optional system function
+    // that reports it; false when that function is missing or fails.
+    virtual bool InstalledMemoryBytes(ULONGLONG& bytes) = 0;
+    virtual Firmware FirmwareType() = 0;
     virtual EXECUTION_STATE SetExecutionState(EXECUTION_STATE flags) = 0;
     // The firmware starts this machine through UEFI (not a BIOS).
     virtual bool UefiFirmware() { return false; }

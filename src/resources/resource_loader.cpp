@@ -18,13 +18,19 @@ int HexValue(wchar_t c) {
     return 0;
 }
 
+// True only when every byte reached the file; a short or failed write leaves
+// no file behind (a truncated library must never be loaded).
 bool WriteWholeFile(const std::wstring& path, const uint8_t* bytes, int32_t size) {
+    if (!bytes || size <= 0) return false;
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
-    WriteFile(file, bytes, static_cast<DWORD>(size), &written, nullptr);
-    CloseHandle(file);
-    return true;
+    const bool wrote = WriteFile(file, bytes, static_cast<DWORD>(size), &written, nullptr) &&
+                       written == static_cast<DWORD>(size);
+    const bool closed = CloseHandle(file) != 0;
+    if (wrote && closed) return true;
+    DeleteFileW(path.c_str());
+    return false;
 }
 
 void DeleteLibraryFile(const std::wstring& path) {
@@ -101,7 +107,7 @@ uint8_t* LoadAssetFrom(CResourceZip& archive, const wchar_t* name, int32_t* size
 
 int RunToolExtraction(const std::wstring& workDir, const std::wstring& resourceKey) {
     CResourceFile library;
-    LoadArchiveLibraryResource(library, resourceKey);
+    if (!LoadArchiveLibraryResource(library, resourceKey)) return -1;
     const wchar_t* separator = GetText(lit::kPathSeparator);
     std::wstring folder = workDir;
     if (!folder.empty() && folder.back() != separator[0]) folder += separator;

@@ -34,7 +34,8 @@ uint8_t* LoadAssetFrom(CResourceZip& archive, const wchar_t* name, int32_t* size
 
 // The extraction thread's work: writes the archive library into the work
 // folder, extracts the tool archive there through it, deletes the library.
-// Returns the extraction result (0 success, -1 library not written).
+// Returns the extraction result (0 success, -1 library not loaded or not
+// written whole).
 int RunToolExtraction(const std::wstring& workDir, const std::wstring& resourceKey);
 
 // Starts RunToolExtraction on its own thread (fire and forget); the handle

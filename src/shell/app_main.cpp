@@ -15,10 +15,12 @@
 #ifdef VEVORE_SIMULATED
 #include "platform/simulated/simulated_storage.h"
 #include "platform/simulated/simulated_system.h"
+#include "platform/simulated/simulated_wmi.h"
 #else
 #include "platform/win32/win32_storage.h"
 #include "platform/win32/win32_storage_writer.h"
 #include "platform/win32/win32_system.h"
+#include "platform/win32/win32_wmi.h"
 #endif
 
 namespace {
@@ -71,18 +73,25 @@ void InstallPlatform() {
     // Never freed: the application object's destructor, which runs after
     // wWinMain, may still ask it for the restart.
 #ifdef VEVORE_SIMULATED
-    static platform::System* system = new JournalSystem();
+    static JournalSystem* system = new JournalSystem();
     static platform::SimulatedStorage* storage = OpenDemoMachine();
     static platform::StorageWriter* writer = storage;
+    static platform::SimulatedWmi* wmi = new platform::SimulatedWmi();
+    // The memory, firmware, clock and WMI answers of the demo machine.
+    platform::sim::Machine machine = g_demoMachine->GetMachine();
+    system->Configure(machine.facts);
+    wmi->SetMachine(machine);
 #else
     static platform::System* system = new platform::Win32System();
     static platform::Storage* storage = new platform::Win32Storage();
     static platform::StorageWriter* writer = new platform::Win32StorageWriter();
+    static platform::Wmi* wmi = new platform::Win32Wmi();
 #endif
     platform::Platform current = platform::Current();
     current.system = system;
     current.storage = storage;
     current.writer = writer;
+    current.wmi = wmi;
     platform::Install(current);
 }
 

@@ -3,6 +3,8 @@
 #include "backup/data_notice_page.h"
 #include "backup/restart_page.h"
 #include "backup/user_files_page.h"
+#include "online/selection_page.h"
+#include "online/system_info_page.h"
 
 namespace {
 
@@ -39,13 +41,15 @@ PageSet CreatePages() {
     const SIZE narrow = {309, 177};
     // Constructed in the program's order: system information, USB maker,
     // imaging, file backup, data notice, selection, download, restart.
-    set.systemInfo = Place<SystemInfoRole>(set, PageSet::kOsInfo, 130, kPageGrey, wide);
+    COsinfoDlg* systemInfo = Put(set, PageSet::kOsInfo, std::make_unique<COsinfoDlg>());
+    set.systemInfo = systemInfo;
     set.usbMaker = Place<UsbMakerRole>(set, PageSet::kUsbMaker, 131, kPageGrey, narrow);
     set.imaging = Place<ImagingRole>(set, PageSet::kImaging, 132, kPageGrey, narrow);
     set.fileBackup = Put(set, PageSet::kFileBackup, std::make_unique<CSBackupDlg>());
     set.dataNotice = Put(set, PageSet::kDataNotice, std::make_unique<CbackupDlg>());
-    set.selection = Place<SelectionRole>(set, PageSet::kSelection, 135, kPageGrey, wide);
+    set.selection = Put(set, PageSet::kSelection, std::make_unique<COsSelectDlg>());
     set.download = Place<DownloadRole>(set, PageSet::kDownload, 136, kPageGrey, wide);
+    systemInfo->SetDownloadPage(set.download);
     set.restart = Put(set, PageSet::kRestart, std::make_unique<CRebootDlg>());
     return set;
 }

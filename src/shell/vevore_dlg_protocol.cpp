@@ -174,6 +174,10 @@ void CVevoreDlg::OnCheckDone() {
 }
 
 void CVevoreDlg::OnStartDownload(int entry) {
+    // A stale or forged index, or a second click while the first download
+    // is being prepared or runs, must not start another.
+    if (entry < 0 || static_cast<size_t>(entry) >= theApp.m_entryList.size()) return;
+    if (m_pages.download && (m_pages.download->IsPreparing() || m_pages.download->IsBusy())) return;
     theApp.m_listSelection = entry;
     if (m_pages.selection) {
         theApp.m_selectionKind = m_pages.selection->Category();

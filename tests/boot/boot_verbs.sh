@@ -3,19 +3,7 @@
 # under Wine.
 set -u
 CLI="$1"
-ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
-RUN="$ROOT/scripts/wine-run"
-MACHINES=$(winepath -w "$ROOT/tests/fixtures/machines" 2>/dev/null)
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-failures=0
-
-fail() { echo "FAIL $*"; failures=$((failures + 1)); }
-run() {
-    "$RUN" "$CLI" "$@" >"$WORK/raw" 2>"$WORK/err"
-    rc=$?
-    tr -d '\r' <"$WORK/raw" >"$WORK/out"
-}
+source "$(dirname "$0")/../support/cli_checks.sh"
 has() { grep -q -- "$1" "$WORK/out" || fail "$2: no line matching '$1'"; }
 count() { grep -c -- "$1" "$WORK/out"; }
 E='{6d3b0f58-2a4e-4c1b-9f7a-5e0c1d2b3a41}'

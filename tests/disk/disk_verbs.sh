@@ -2,20 +2,7 @@
 # Checks the disk verbs of vevore-cli on fixture machines, run under Wine.
 set -u
 CLI="$1"
-ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
-RUN="$ROOT/scripts/wine-run"
-MACHINES=$(winepath -w "$ROOT/tests/fixtures/machines" 2>/dev/null)
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-failures=0
-
-fail() { echo "FAIL $*"; failures=$((failures + 1)); }
-
-run() {  # run ARGS...: stdout to $WORK/out (CR removed), exit code in $rc
-    "$RUN" "$CLI" "$@" >"$WORK/raw" 2>"$WORK/err"
-    rc=$?
-    tr -d '\r' <"$WORK/raw" >"$WORK/out"
-}
+source "$(dirname "$0")/../support/cli_checks.sh"
 
 count() { grep -c "^record=$1	" "$WORK/out"; }
 has() { grep -q -- "$1" "$WORK/out" || fail "$2: no line matching '$1'"; }

@@ -94,10 +94,12 @@ class FakeDownload : public CPage, public DownloadRole {
 public:
     FakeDownload() : CPage(136, 0xEDEDED) {}
     bool IsBusy() const override { return busy; }
+    bool IsPreparing() const override { return preparing; }
     void StopWork() override { g_log.Add("download.stop"); }
     void RunCatalogRoutine() override { g_log.Add("download.catalog"); }
     void StartPreparation() override { g_log.Add("download.start"); }
     std::atomic<bool> busy{false};
+    std::atomic<bool> preparing{false};
 };
 
 class FakeUsb : public CPage, public UsbMakerRole {
@@ -487,6 +489,7 @@ TEST_F(MainWindowTest, EndOfCheckShowsLinksOnlyWithACatalogue) {
 }
 
 TEST_F(MainWindowTest, StartOfADownloadStoresTheSelectionAndMovesOn) {
+    theApp.m_entryList.resize(6);
     SendMessageW(main_, CVevoreDlg::kWizardStep, 130, 2);
     g_log.Clear();
     PostMessageW(main_, CVevoreDlg::kStartDownload, 5, 0);
@@ -495,6 +498,30 @@ TEST_F(MainWindowTest, StartOfADownloadStoresTheSelectionAndMovesOn) {
     EXPECT_EQ(theApp.m_selectionKind, 4);
     EXPECT_EQ(g_log.All(), (std::vector<std::string>{"select.store", "download.start"}));
     EXPECT_TRUE(Shown(PageSet::kDownload));
+    theApp.m_entryList.clear();
+}
+
+TEST_F(MainWindowTest, StartOfADownloadIgnoresBadIndexesAndASecondClick) {
+    theApp.m_entryList.resize(3);
+    theApp.m_listSelection = -1;
+    SendMessageW(main_, CVevoreDlg::kWizardStep, 130, 2);
+    g_log.Clear();
+    for (WPARAM entry : {WPARAM(3), WPARAM(-1), WPARAM(1000)}) PostMessageW(main_, CVevoreDlg::kStartDownload, entry, 0);
+    download_->preparing = true;
+    PostMessageW(main_, CVevoreDlg::kStartDownload, 1, 0);
+    Sync();
+    download_->preparing = false;
+    download_->busy = true;
+    PostMessageW(main_, CVevoreDlg::kStartDownload, 2, 0);
+    Sync();
+    EXPECT_TRUE(g_log.All().empty());
+    EXPECT_EQ(-1, theApp.m_listSelection);
+    EXPECT_TRUE(Shown(PageSet::kSelection));
+    download_->busy = false;
+    PostMessageW(main_, CVevoreDlg::kStartDownload, 2, 0);
+    Sync();
+    EXPECT_EQ(2, theApp.m_listSelection);
+    theApp.m_entryList.clear();
 }
 
 TEST_F(MainWindowTest, UpdateCheckArmsTheVersionLinkOrForcesTheUpdate) {

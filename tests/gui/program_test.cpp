@@ -141,6 +141,11 @@ TEST(Program, ScreenshotsOfEveryPage) {
     ASSERT_TRUE(program.Started());
     HWND main = program.MainWindow();
     ASSERT_NE(main, nullptr);
+    // The check ends by enabling the backup button; without a catalogue the
+    // USB maker and imaging stay off, so the test turns them on itself.
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(GetDlgItem(main, 10107)) != FALSE; }, 60000));
+    for (WPARAM feature : {WPARAM(2), WPARAM(3)})
+        SendMessageTimeoutW(main, WM_USER + 4, feature, 1, SMTO_BLOCK, 10000, nullptr);
     struct Shot {
         int nav;
         const wchar_t* name;

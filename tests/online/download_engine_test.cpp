@@ -405,8 +405,11 @@ TEST(DownWrapper, EnsureKeepsOneReadyEngineWithAllEntries) {
         reinterpret_cast<void*>(engine->taskError),     reinterpret_cast<void*>(engine->setUserAgent),
         reinterpret_cast<void*>(engine->deleteAllTasks), reinterpret_cast<void*>(engine->isInitialized)};
     for (const void* entry : entries) EXPECT_NE(nullptr, entry);
-    // A window's shut-down call must not leave the application's engine unusable.
+    // A window's shut-down call must not leave the application's engine
+    // unusable, and shutting down twice is harmless.
     engine->Uninitialize();
+    engine->Uninitialize();
+    EXPECT_EQ(0, engine->isInitialized());
     DownTaskParams params;
     PrepareTaskParams(params);
     TestFolder folder;

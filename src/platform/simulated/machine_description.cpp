@@ -16,7 +16,7 @@ struct Parser {
     Machine& machine;
     std::wstring& error;
     int line = 0;
-    enum class Section { None, Machine, Disk, Partition, Drive, Define, Area, AreaFile } section = Section::None;
+    enum class Section { None, Machine, Disk, Partition, Drive, Define, Area, AreaFile, Wmi } section = Section::None;
 
     bool Fail(const std::wstring& message) {
         error = L"line " + std::to_wstring(line) + L": " + message;
@@ -26,7 +26,8 @@ struct Parser {
     MachineDisk* LastDisk() { return machine.disks.empty() ? nullptr : &machine.disks.back(); }
 
     bool StartSection(const std::wstring& header);
-    bool SetValue(const std::wstring& key, const std::wstring& value);
+    bool SetValue(const std::wstring& rawKey, const std::wstring& value);
+    bool SetWmiValue(const std::wstring& rawKey, const std::wstring& value);
     bool SetMachineValue(const std::wstring& key, const std::wstring& value);
     bool SetDiskValue(MachineDisk& disk, const std::wstring& key, const std::wstring& value);
     bool SetPartitionValue(MachinePartition& part, const std::wstring& key, const std::wstring& value);
@@ -45,6 +46,8 @@ bool Parser::StartSection(const std::wstring& header) {
     name = Lower(name);
     if (name == L"machine") {
         section = Section::Machine;
+    } else if (name == L"wmi") {
+        section = Section::Wmi;
     } else if (name == L"disk") {
         machine.disks.emplace_back();
         section = Section::Disk;
@@ -76,8 +79,10 @@ bool Parser::StartSection(const std::wstring& header) {
     return true;
 }
 
-bool Parser::SetValue(const std::wstring& key, const std::wstring& value) {
+bool Parser::SetValue(const std::wstring& rawKey, const std::wstring& value) {
+    const std::wstring key = Lower(rawKey);
     switch (section) {
+    case Section::Wmi: return SetWmiValue(rawKey, value);
     case Section::None: return Fail(L"value outside a section");
     case Section::Machine: return SetMachineValue(key, value);
     case Section::Disk: return SetDiskValue(machine.disks.back(), key, value);
@@ -96,8 +101,29 @@ bool Parser::SetValue(const std::wstring& key, const std::wstring& value) {
 bool Parser::SetMachineValue(const std::wstring& key, const std::wstring& value) {
     if (key == L"removablefirstonly")
         return ParseBool(value, machine.removableFirstOnly) || Fail(L"expected removablefirstonly = 0|1");
-    if (key != L"interfaces" || (value != L"ok" && value != L"fail")) return Fail(L"expected interfaces = ok|fail");
-    machine.interfacesFail = value == L"fail";
+    if (key == L"interfaces") {
+        if (value != L"ok" && value != L"fail") return Fail(L"expected interfaces = ok|fail");
+        machine.interfacesFail = value == L"fail";
+        return true;
+    }
+    if (key != L"memory" && key != L"installed-memory" && key != L"firmware" && key != L"time")
+        return Fail(L"unknown machine key " + key);
+    return ParseMachineFact(key, value, machine.facts) || Fail(L"bad value for " + key + L": " + value);
+}
+
+// "Class.Property = value", names kept as written; or "fail = connect|query".
+bool Parser::SetWmiValue(const std::wstring& rawKey, const std::wstring& value) {
+    if (Lower(rawKey) == L"fail")
+        return ParseFailures(value, kWmiFailureNames, std::size(kWmiFailureNames), machine.wmiFailures) ||
+               Fail(L"expected fail = connect|query");
+    size_t dot = rawKey.find(L'.');
+    if (dot == std::wstring::npos || dot == 0 || dot + 1 == rawKey.size())
+        return Fail(L"expected Class.Property = value in [wmi]");
+    MachineWmiValue property;
+    property.className = rawKey.substr(0, dot);
+    property.property = rawKey.substr(dot + 1);
+    if (!ParseWmiValue(value, property)) return Fail(L"bad WMI value for " + rawKey + L": " + value);
+    machine.wmi.push_back(property);
     return true;
 }
 
@@ -261,7 +287,7 @@ bool ParseMachine(const std::string& text, Machine& machine, std::wstring& error
         }
         size_t equals = line.find(L'=');
         if (equals == std::wstring::npos) return parser.Fail(L"expected key = value");
-        if (!parser.SetValue(Lower(Trim(line.substr(0, equals))), Unquote(Trim(line.substr(equals + 1)))))
+        if (!parser.SetValue(Trim(line.substr(0, equals)), Unquote(Trim(line.substr(equals + 1)))))
             return false;
     }
     return true;

@@ -114,8 +114,38 @@ struct MachineDefinition {
     std::wstring target;  // \Device\HarddiskN\PartitionM
 };
 
+// Facts of the [machine] section that the simulated system answers.
+struct MachineFacts {
+    enum InstalledMemory { kInstalledNotGiven, kInstalledGiven, kInstalledFails };
+    ULONGLONG memoryBytes = 0;  // 0: not given
+    int installedMemory = kInstalledNotGiven;
+    ULONGLONG installedMemoryBytes = 0;
+    int firmware = 0;  // 0 not given, 1 legacy BIOS, 2 UEFI
+    bool hasTime = false;
+    SYSTEMTIME time = {};  // the local time, to the minute
+};
+
+// One property of the [wmi] section, typed as WMI would answer it.
+struct MachineWmiValue {
+    enum Type { kString, kBool, kI4, kUi4, kUi1, kI4Array, kStringArray, kNull };
+    std::wstring className;
+    std::wstring property;
+    Type type = kString;
+    std::wstring text;                 // kString
+    std::vector<LONG> numbers;         // kBool, kI4, kUi4, kUi1 (one), kI4Array
+    std::vector<std::wstring> strings; // kStringArray
+};
+
+enum WmiFailure : unsigned {
+    kWmiFailConnect = 1u << 0,  // no connection at all
+    kWmiFailQuery = 1u << 1,    // connects, but every query fails
+};
+
 struct Machine {
     bool interfacesFail = false;
+    MachineFacts facts;
+    std::vector<MachineWmiValue> wmi;
+    unsigned wmiFailures = 0;
     // Old Windows mounts only the first partition of removable media: the
     // others get no letter and their volumes do not answer.
     bool removableFirstOnly = false;
@@ -133,6 +163,10 @@ bool ReadMachineFile(const std::wstring& path, Machine& machine, std::wstring& e
 // Written to a temporary file first and moved over the old one, so a reader
 // never sees half a description.
 bool WriteMachineFile(const std::wstring& path, const Machine& machine);
+
+// "TYPE:value" of a [wmi] property (see the machines README) and back.
+bool ParseWmiValue(const std::wstring& text, MachineWmiValue& value);
+std::wstring WmiValueSyntax(const MachineWmiValue& value);
 
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" and back.
 std::wstring GuidText(const GUID& guid);

@@ -16,6 +16,7 @@ public:
         text_ += L"[" + header + L"]\n";
     }
     void Value(const wchar_t* key, const std::wstring& value) { text_ += std::wstring(key) + L" = " + value + L"\n"; }
+    void Line(const std::wstring& line) { text_ += line + L"\n"; }
     void Number(const wchar_t* key, ULONGLONG value) { Value(key, std::to_wstring(value)); }
     void Hex(const wchar_t* key, ULONGLONG value, int digits) {
         wchar_t buffer[24];
@@ -93,10 +94,16 @@ void WritePartition(Writer& out, const MachineDisk& disk, const MachinePartition
 
 std::string FormatMachine(const Machine& machine) {
     Writer out;
-    if (machine.interfacesFail || machine.removableFirstOnly) {
+    std::wstring facts[4];
+    FormatMachineFacts(machine.facts, facts);
+    bool anyFact = false;
+    for (const std::wstring& line : facts) anyFact = anyFact || !line.empty();
+    if (machine.interfacesFail || machine.removableFirstOnly || anyFact) {
         out.Section(L"machine");
         if (machine.interfacesFail) out.Value(L"interfaces", L"fail");
         if (machine.removableFirstOnly) out.Number(L"removablefirstonly", 1);
+        for (const std::wstring& line : facts)
+            if (!line.empty()) out.Line(line);
     }
     for (const MachineDisk& disk : machine.disks) {
         WriteDisk(out, disk);
@@ -115,6 +122,12 @@ std::string FormatMachine(const Machine& machine) {
     for (const MachineDefinition& definition : machine.definitions) {
         out.Section(L"define " + definition.letter);
         out.Value(L"target", definition.target);
+    }
+    if (!machine.wmi.empty() || machine.wmiFailures) {
+        out.Section(L"wmi");
+        out.Failures(machine.wmiFailures, kWmiFailureNames, std::size(kWmiFailureNames));
+        for (const MachineWmiValue& value : machine.wmi)
+            out.Value((value.className + L"." + value.property).c_str(), WmiValueSyntax(value));
     }
     return ToUtf8(out.Text());
 }

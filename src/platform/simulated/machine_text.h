@@ -13,6 +13,12 @@ struct FlagName {
 };
 extern const FlagName kDiskFailureNames[6];
 extern const FlagName kVolumeFailureNames[5];
+extern const FlagName kWmiFailureNames[2];
+
+// memory, installed-memory, firmware, time of the [machine] section.
+bool ParseMachineFact(const std::wstring& key, const std::wstring& value, MachineFacts& facts);
+// The same keys as the description writes them; empty lines for facts not given.
+void FormatMachineFacts(const MachineFacts& facts, std::wstring (&lines)[4]);
 
 std::wstring Trim(const std::wstring& text);
 std::wstring Lower(std::wstring text);

@@ -34,6 +34,24 @@ SYSTEMTIME SimulatedSystem::LocalTime() {
 
 ULONGLONG SimulatedSystem::PhysicalMemoryBytes() { return memoryBytes_; }
 
+bool SimulatedSystem::InstalledMemoryBytes(ULONGLONG& bytes) {
+    if (!installedGiven_) {
+        bytes = memoryBytes_;
+        return true;
+    }
+    if (installedBytes_ == 0) return false;
+    bytes = installedBytes_;
+    return true;
+}
+
+void SimulatedSystem::Configure(const sim::MachineFacts& facts) {
+    if (facts.memoryBytes) memoryBytes_ = facts.memoryBytes;
+    if (facts.installedMemory == sim::MachineFacts::kInstalledGiven) SetInstalledMemoryBytes(facts.installedMemoryBytes);
+    if (facts.installedMemory == sim::MachineFacts::kInstalledFails) SetInstalledMemoryBytes(0);
+    if (facts.firmware) firmware_ = static_cast<Firmware>(facts.firmware);
+    if (facts.hasTime) SetLocalTime(facts.time);
+}
+
 EXECUTION_STATE SimulatedSystem::SetExecutionState(EXECUTION_STATE flags) {
     return executionState_.exchange(flags);
 }

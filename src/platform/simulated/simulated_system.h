@@ -1,8 +1,10 @@
 // A system that records what the program asked for instead of doing it:
 // reboots are counted, sleeps return at once and are logged, the clock and
-// the memory size are whatever the test sets.
+// the memory size and the firmware are whatever the test or the machine
+// description sets.
 #pragma once
 #include "platform/platform.h"
+#include "platform/simulated/machine_description.h"
 
 #include <atomic>
 #include <mutex>
@@ -16,8 +18,13 @@ public:
     void Sleep(DWORD milliseconds) override;
     SYSTEMTIME LocalTime() override;
     ULONGLONG PhysicalMemoryBytes() override;
+    bool InstalledMemoryBytes(ULONGLONG& bytes) override;
+    Firmware FirmwareType() override { return firmware_; }
     EXECUTION_STATE SetExecutionState(EXECUTION_STATE flags) override;
     bool UefiFirmware() override { return uefi_; }
+
+    // Takes the memory, firmware and clock a description gives.
+    void Configure(const sim::MachineFacts& facts);
 
     int RebootRequests() const { return rebootRequests_; }
     // The next reboot requests are refused, as Windows may refuse them.
@@ -26,6 +33,12 @@ public:
     std::vector<DWORD> Sleeps() const;
     void SetLocalTime(const SYSTEMTIME& time);
     void SetPhysicalMemoryBytes(ULONGLONG bytes) { memoryBytes_ = bytes; }
+    // Zero: the function that reports installed memory fails.
+    void SetInstalledMemoryBytes(ULONGLONG bytes) {
+        installedBytes_ = bytes;
+        installedGiven_ = true;
+    }
+    void SetFirmware(Firmware firmware) { firmware_ = firmware; }
     EXECUTION_STATE LastExecutionState() const { return executionState_; }
 
 private:
@@ -37,6 +50,10 @@ private:
     bool fixedTime_ = false;
     SYSTEMTIME time_ = {};
     std::atomic<ULONGLONG> memoryBytes_{8ull << 30};
+    // Without a value of its own the installed memory is the total.
+    std::atomic<bool> installedGiven_{false};
+    std::atomic<ULONGLONG> installedBytes_{0};
+    std::atomic<Firmware> firmware_{Firmware::kBios};
     std::atomic<EXECUTION_STATE> executionState_{0};
 };
 

@@ -1,5 +1,18 @@
 #include "platform/win32/win32_system.h"
 
+#include "base/text_store.h"
+
+namespace {
+
+// An export of the kernel library that older systems lack.
+template <typename Function>
+Function KernelExport(const char* name) {
+    HMODULE kernel = GetModuleHandleW(GetText(lit::kSystemKernelModule));
+    return kernel ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(kernel, name))) : nullptr;
+}
+
+}  // namespace
+
 namespace platform {
 
 bool Win32System::RequestReboot() {
@@ -39,6 +52,27 @@ ULONGLONG Win32System::PhysicalMemoryBytes() {
     MEMORYSTATUSEX status = {};
     status.dwLength = sizeof(status);
     return GlobalMemoryStatusEx(&status) ? status.ullTotalPhys : 0;
+}
+
+bool Win32System::InstalledMemoryBytes(ULONGLONG& bytes) {
+    using QueryFn = BOOL(WINAPI*)(PULONGLONG);
+    auto query = KernelExport<QueryFn>(GetTextA(lita::kInstalledMemoryExport));
+    ULONGLONG kilobytes = 0;
+    if (!query || !query(&kilobytes) || kilobytes == 0) return false;
+    bytes = kilobytes * 1024;
+    return true;
+}
+
+Firmware Win32System::FirmwareType() {
+    using QueryFn = BOOL(WINAPI*)(DWORD*);
+    if (auto query = KernelExport<QueryFn>(GetTextA(lita::kFirmwareTypeExport))) {
+        DWORD type = 0;
+        if (query(&type) && (type == 1 || type == 2)) return static_cast<Firmware>(type);
+    }
+    // Before Windows 8: firmware variables exist only under UEFI; legacy
+    // BIOS answers that the function is not there at all.
+    GetFirmwareEnvironmentVariableW(L"", GetText(lit::kFirmwareProbeGuid), nullptr, 0);
+    return GetLastError() == ERROR_INVALID_FUNCTION ? Firmware::kBios : Firmware::kUefi;
 }
 
 EXECUTION_STATE Win32System::SetExecutionState(EXECUTION_STATE flags) {

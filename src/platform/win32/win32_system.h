@@ -10,6 +10,8 @@ public:
     void Sleep(DWORD milliseconds) override;
     SYSTEMTIME LocalTime() override;
     ULONGLONG PhysicalMemoryBytes() override;
+    bool InstalledMemoryBytes(ULONGLONG& bytes) override;
+    Firmware FirmwareType() override;
     EXECUTION_STATE SetExecutionState(EXECUTION_STATE flags) override;
     bool UefiFirmware() override;
 };

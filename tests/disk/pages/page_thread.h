@@ -35,6 +35,11 @@ public:
         return found;
     }
 
+    std::vector<HostMessage> All() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return messages_;
+    }
+
 protected:
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override {
         if (msg == kCallMessage) {

@@ -59,6 +59,27 @@ TEST(CategoryMembership, FlagsAndTheGptMarker) {
     EXPECT_FALSE(core::ListedOnDisk(true, L"", L"gpt"));
 }
 
+TEST(StoreOptionFlags, EachControlToItsFlag) {
+    const struct {
+        core::OptionStates states;
+        int before5;
+        int expected[6];
+    } cases[] = {
+        {{true, true, true, true, true, true}, 0, {1, 1, 1, 1, 1, 1}},
+        {{true, false, false, false, false, false}, 0, {0, 1, 0, 0, 0, 0}},
+        {{false, true, false, false, false, false}, 0, {1, 0, 0, 0, 0, 0}},
+        {{false, false, true, false, false, false}, 0, {0, 0, 1, 0, 0, 0}},
+        {{false, false, false, true, false, false}, 0, {0, 0, 0, 1, 0, 2}},
+        {{false, false, false, false, true, true}, 7, {0, 0, 0, 0, 1, 7}},  // 521 clear: flag 5 stays
+        {{false, false, false, false, false, true}, 2, {0, 0, 0, 0, 0, 2}},
+    };
+    for (const auto& c : cases) {
+        int flags[6] = {9, 9, 9, 9, 9, c.before5};
+        core::StoreOptionFlags(c.states, flags);
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(c.expected[i], flags[i]) << "flag " << i;
+    }
+}
+
 core::OsListModel SixRowsEach() {
     core::OsListModel model;
     for (int i = 0; i < 12; ++i) model.Add(i, i % 2 ? 0x08 : 0x18);

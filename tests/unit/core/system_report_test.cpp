@@ -11,20 +11,25 @@ using core::ReportStatus;
 using core::ReportStep;
 
 std::string Describe(const ReportStep& step) {
+    std::string text;
     switch (step.kind) {
     case ReportStep::kSend:
-        return "+" + std::to_string(step.message) + "(" + std::to_string(step.wParam) + "," +
-               std::to_string(step.lParam) + ")";
-    case ReportStep::kPost: return "post+" + std::to_string(step.message);
-    case ReportStep::kEnableControls: return "enable";
-    case ReportStep::kStatus: return "status" + std::to_string(static_cast<int>(step.status));
+        text.append("+").append(std::to_string(step.message)).append("(").append(std::to_string(step.wParam));
+        text.append(",").append(std::to_string(step.lParam)).append(")");
+        break;
+    case ReportStep::kPost: text.append("post+").append(std::to_string(step.message)); break;
+    case ReportStep::kEnableControls: text = "enable"; break;
+    case ReportStep::kStatus: text.append("status").append(std::to_string(static_cast<int>(step.status))); break;
     }
-    return "?";
+    return text;
 }
 
 std::string Steps(const core::ReportPlan& plan) {
     std::string text;
-    for (const ReportStep& step : plan.steps) text += (text.empty() ? "" : " ") + Describe(step);
+    for (const ReportStep& step : plan.steps) {
+        if (!text.empty()) text.append(" ");
+        text.append(Describe(step));
+    }
     return text;
 }
 

@@ -2,23 +2,17 @@
 // download, and the enciphered registries.
 #include <gtest/gtest.h>
 
-#include "core/md5.h"
 #include "online/image_store.h"
 #include "base/file_utils.h"
 #include "base/ini_file.h"
 #include "base/text_cipher.h"
+#include "failing_digest.h"
+#include "md5_text.h"
 #include "test_folder.h"
 
 #include <vector>
 
 namespace {
-
-std::wstring Md5Upper(const std::string& bytes) {
-    std::string hex = core::Md5::HexOf(bytes.data(), bytes.size());
-    std::wstring wide(hex.begin(), hex.end());
-    for (wchar_t& c : wide) c = static_cast<wchar_t>(towupper(c));
-    return wide;
-}
 
 class ImageStoreTest : public ::testing::Test {
 protected:
@@ -106,6 +100,21 @@ TEST_F(ImageStoreTest, CheckLocalFileDeletesARejectedFile) {
     TestFolder::Write(InImages(L"test.iso"), "");
     EXPECT_TRUE(CheckLocalFile(record_, progress_));
     EXPECT_FALSE(FileExists(InImages(L"test.iso")));
+}
+
+TEST_F(ImageStoreTest, AGoodFileThatCannotBeReadIsKeptByEveryCheck) {
+    TestFolder::Write(InImages(L"test.iso"), good_);
+    record_.expectedHash = Md5Upper(good_);
+    FailingReadDigest unreadable(30000);
+    EXPECT_TRUE(CheckLocalFile(record_, unreadable));
+    EXPECT_TRUE(FileExists(InImages(L"test.iso")));
+    if (record_.fileHandle != INVALID_HANDLE_VALUE) CloseHandle(record_.fileHandle);
+    record_.fileHandle = INVALID_HANDLE_VALUE;
+    record_.state = kFileToDownload;
+    EXPECT_FALSE(VerifyDownloaded(record_, unreadable));
+    EXPECT_TRUE(FileExists(InImages(L"test.iso")));
+    // Readable again, the same file passes.
+    EXPECT_FALSE(CheckLocalFile(record_, progress_));
 }
 
 TEST_F(ImageStoreTest, VerifyModeZeroAcceptsWithoutReading) {

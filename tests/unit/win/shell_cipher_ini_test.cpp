@@ -3,6 +3,7 @@
 #include "base/digest_helper.h"
 #include "base/ini_file.h"
 #include "base/text_cipher.h"
+#include "failing_digest.h"
 #include "test_folder.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +162,27 @@ TEST(DigestHelper, FilesCountersAndNoneValue) {
     other.algorithm = 4;
     other.filePath = dir / L"f.bin";
     EXPECT_EQ(empty.result, other.Compute());
+}
+
+TEST(DigestHelper, AFileThatCannotBeReadOrACancelHasNoDigest) {
+    TestFolder dir;
+    TestFolder::Write(dir / L"f.bin", std::string(100000, 'z'));
+    FailingReadDigest unreadable(30000);
+    unreadable.filePath = dir / L"f.bin";
+    EXPECT_EQ(L"", unreadable.Compute());
+    EXPECT_EQ(DigestHelper::kCannotRead, unreadable.outcome);
+    EXPECT_FALSE(unreadable.working.load());
+    EXPECT_LT(unreadable.bytesDone.load(), 100000u);
+    std::atomic<bool> cancel{true};
+    DigestHelper cancelled;
+    cancelled.filePath = dir / L"f.bin";
+    cancelled.cancel = &cancel;
+    EXPECT_EQ(L"", cancelled.Compute());
+    EXPECT_EQ(DigestHelper::kCancelled, cancelled.outcome);
+    EXPECT_EQ(0u, cancelled.bytesDone.load()) << "checked before the first block";
+    cancel = false;
+    EXPECT_EQ(32u, cancelled.Compute().size());
+    EXPECT_EQ(DigestHelper::kDigested, cancelled.outcome);
 }
 
 }  // namespace
