@@ -108,8 +108,7 @@ TEST_F(ImageStoreTest, AGoodFileThatCannotBeReadIsKeptByEveryCheck) {
     FailingReadDigest unreadable(30000);
     EXPECT_TRUE(CheckLocalFile(record_, unreadable));
     EXPECT_TRUE(FileExists(InImages(L"test.iso")));
-    if (record_.fileHandle != INVALID_HANDLE_VALUE) CloseHandle(record_.fileHandle);
-    record_.fileHandle = INVALID_HANDLE_VALUE;
+    record_.fileHandle.Close();
     record_.state = kFileToDownload;
     EXPECT_FALSE(VerifyDownloaded(record_, unreadable));
     EXPECT_TRUE(FileExists(InImages(L"test.iso")));
