@@ -72,7 +72,7 @@ int main() {
     const Clock::time_point start = Clock::now();
     if (!job.Start(&engine, settings, {item})) return 2;
     job.Join();
-    if (record.fileHandle != INVALID_HANDLE_VALUE) CloseHandle(record.fileHandle);
+    record.fileHandle.Close();
     if (sink.lastStep != kStepAllDone) {
         std::fprintf(stderr, "download failed: code %d\n", sink.lastCode);
         return 1;

@@ -17,6 +17,7 @@
 #include "base/file_utils.h"
 #include "base/ini_file.h"
 #include "base/process_runner.h"
+#include "base/system_command.h"
 #include "app/reboot_windows.h"
 #include "base/text_cipher.h"
 #include "base/text_store.h"
@@ -31,21 +32,13 @@ UINT InstanceMessage() {
 
 namespace {
 
+constexpr DWORD kExtractionExitLimitMs = 30000;
+constexpr DWORD kExtractionLoadLimitMs = 120000;
+
 std::wstring QueryFolder(UINT (WINAPI* query)(LPWSTR, UINT)) {
     wchar_t buffer[MAX_PATH] = {};
     UINT length = query(buffer, MAX_PATH);
     return length > 0 && length < MAX_PATH ? std::wstring(buffer, length) : std::wstring();
-}
-
-int QueryWow64() {
-    using IsWow64Fn = BOOL(WINAPI*)(HANDLE, PBOOL);
-    HMODULE kernel = GetModuleHandleA(GetTextA(lita::kKernelLibrary));
-    auto query = kernel ? reinterpret_cast<IsWow64Fn>(
-                              reinterpret_cast<void*>(GetProcAddress(kernel, GetTextA(lita::kWow64Query))))
-                        : nullptr;
-    BOOL wow64 = FALSE;
-    if (query && query(GetCurrentProcess(), &wow64)) return wow64 ? 1 : 0;
-    return 0;
 }
 
 struct InstanceSearch {
@@ -68,7 +61,7 @@ BOOL CALLBACK AskWindow(HWND hwnd, LPARAM context) {
 }  // namespace
 
 CVevoreApp::CVevoreApp() {
-    m_isWow64 = QueryWow64();
+    m_isWow64 = RunsUnderWow64() ? 1 : 0;
     wchar_t module[MAX_PATH] = {};
     DWORD length = GetModuleFileNameW(nullptr, module, MAX_PATH);
     m_modulePath.assign(module, length < MAX_PATH ? length : 0);
@@ -113,9 +106,16 @@ CVevoreApp::~CVevoreApp() {
 
 bool CVevoreApp::InitInstance() {
     if (AnotherInstanceAnswered()) return false;
+    if (!PrepareWorkFolder()) {
+        // Without a folder of our own no tool may be written or run.
+        MessageBoxW(nullptr, GetText(lit::kWorkFolderFailed), GetText(lit::kWindowTitle), MB_ICONERROR | MB_OK);
+        if (m_instanceMutex) CloseHandle(m_instanceMutex);
+        m_instanceMutex = nullptr;
+        return false;
+    }
     m_gdiplusToken = fw::StartGdiplus();
-    PrepareWorkFolder();
-    // Fire and forget: a tool not yet unpacked fails in the step that runs it.
+    // Runs beside the user interface; whatever loads, runs or deletes the
+    // unpacked files joins it first (JoinToolExtraction).
     m_extractThread = StartToolExtraction(m_workDir, m_resourceKey);
     LoadSkin();
     INITCOMMONCONTROLSEX controls = {8, 0xFF};
@@ -138,11 +138,20 @@ bool CVevoreApp::AnotherInstanceAnswered() {
     return search.found;
 }
 
-void CVevoreApp::PrepareWorkFolder() {
+bool CVevoreApp::PrepareWorkFolder() {
     wchar_t temp[MAX_PATH + 1] = {};
     DWORD length = GetTempPathW(MAX_PATH, temp);
     bool usable = length >= 1 && length <= MAX_PATH;
     m_workDir = CreateWorkFolder(usable ? std::wstring(temp, length) : std::wstring(), usable, m_moduleDir);
+    return !m_workDir.empty();
+}
+
+bool CVevoreApp::JoinToolExtraction(DWORD limitMs) {
+    if (!m_extractThread) return true;
+    if (WaitForSingleObject(m_extractThread, limitMs) != WAIT_OBJECT_0) return false;
+    CloseHandle(m_extractThread);
+    m_extractThread = nullptr;
+    return true;
 }
 
 void CVevoreApp::LoadSkin() { LoadSkinArchiveResource(m_skinArchive, m_skinKey); }
@@ -154,11 +163,20 @@ int CVevoreApp::ExitInstance() {
         m_downloadEngine->Uninitialize();
         m_downloadEngine.reset();
     }
+    // A quick close may come while the tools are still being unpacked: the
+    // folder goes once the extraction has ended (or after the limit, when
+    // the process end stops it anyway).
+    JoinToolExtraction(kExtractionExitLimitMs);
     if (!m_workDir.empty()) DeleteFolderTree(m_workDir.c_str());
     return 0;
 }
 
-bool CVevoreApp::EnsureDownloadEngine() { return ::EnsureDownloadEngine(m_downloadEngine, m_workDir); }
+bool CVevoreApp::EnsureDownloadEngine() {
+    if (m_downloadEngine) return true;
+    // The library is one of the unpacked files: never load it half written.
+    if (m_workDir.empty() || !JoinToolExtraction(kExtractionLoadLimitMs)) return false;
+    return ::EnsureDownloadEngine(m_downloadEngine, m_workDir);
+}
 
 std::wstring CVevoreApp::HiddenSettingsPath() const {
     return m_imageDir + GetText(lit::kPathSeparator) + m_hiddenIniName;

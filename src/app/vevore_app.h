@@ -36,8 +36,13 @@ public:
     virtual bool InitInstance();
     virtual int ExitInstance();
 
-    // True when the download engine is loaded and initialised.
+    // True when the download engine is loaded and initialised. The tool
+    // extraction, which writes the engine library, must have ended first.
     bool EnsureDownloadEngine();
+    // Waits up to `limitMs` for the tool extraction to end; true when it
+    // has (or never ran). Nothing in the work folder may be loaded, run or
+    // deleted while it still writes there.
+    bool JoinToolExtraction(DWORD limitMs);
     // Writes the hidden settings file into the image folder.
     void WriteHiddenSettings();
     // Records the file name of the chosen pre-boot image (record
@@ -93,7 +98,8 @@ private:
 
     // True when another instance answered and was brought to the front.
     bool AnotherInstanceAnswered();
-    void PrepareWorkFolder();
+    // False when no private work folder could be made.
+    bool PrepareWorkFolder();
     void LoadSkin();
     // Path and section of the hidden settings file.
     std::wstring HiddenSettingsPath() const;

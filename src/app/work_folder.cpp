@@ -1,36 +1,75 @@
 #include "app/work_folder.h"
 
-#include "base/file_utils.h"
 #include "base/text_store.h"
 
-#include <cstdlib>
-#include <ctime>
+#include <windows.h>
+#include <ntsecapi.h>
+#include <sddl.h>
+
+namespace {
+
+const wchar_t kNameCharacters[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr unsigned kNameCharacterCount = 62;
+// Bytes at or above this would favour the first characters: drawn again.
+constexpr unsigned kUnbiasedLimit = 256 - 256 % kNameCharacterCount;
+
+// One new folder under `parent` (which ends with a separator), or empty.
+std::wstring CreateUnder(const std::wstring& parent, const std::function<std::wstring()>& nextName) {
+    for (int attempt = 0; attempt < kWorkFolderTries; ++attempt) {
+        std::wstring name = nextName();
+        if (name.empty()) return {};
+        std::wstring folder = parent + name;
+        if (CreatePrivateFolder(folder)) return folder;
+        // Another name only when this one is taken; any other failure
+        // (no such parent, no rights) would fail for every name.
+        if (GetLastError() != ERROR_ALREADY_EXISTS) return {};
+    }
+    return {};
+}
+
+}  // namespace
 
 std::wstring MakeRandomFolderName() {
-    wchar_t name[11] = {};
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
-    for (int i = 0; i < 10; ++i) {
-        int pick = std::rand() % 3;
-        if (pick == 1)
-            name[i] = static_cast<wchar_t>(L'A' + std::rand() % 26);
-        else if (pick == 2)
-            name[i] = static_cast<wchar_t>(L'a' + std::rand() % 26);
-        else
-            name[i] = static_cast<wchar_t>(L'0' + std::rand() % 10);
+    std::wstring name;
+    unsigned char bytes[32];
+    while (name.size() < 10) {
+        if (!RtlGenRandom(bytes, sizeof(bytes))) return {};
+        for (unsigned char b : bytes)
+            if (b < kUnbiasedLimit && name.size() < 10) name += kNameCharacters[b % kNameCharacterCount];
     }
     return name;
 }
 
-std::wstring CreateWorkFolder(const std::wstring& tempFolder, bool tempUsable, const std::wstring& moduleDir) {
-    std::wstring folder;
-    if (tempUsable) {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            folder = tempFolder + MakeRandomFolderName();
-            CreateFolderTree(folder);
-            if (IsFolder(folder)) return folder;
-        }
+PrivateFolderAccess::PrivateFolderAccess() {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (ConvertStringSecurityDescriptorToSecurityDescriptorW(GetText(lit::kWorkFolderAccess), SDDL_REVISION_1,
+                                                             &descriptor, nullptr))
+        descriptor_ = descriptor;
+}
+
+PrivateFolderAccess::~PrivateFolderAccess() {
+    if (descriptor_) LocalFree(descriptor_);
+}
+
+bool CreatePrivateFolder(const std::wstring& path) {
+    PrivateFolderAccess access;
+    if (!access.Descriptor()) return false;
+    SECURITY_ATTRIBUTES attributes = {sizeof(attributes), access.Descriptor(), FALSE};
+    // Fails with ERROR_ALREADY_EXISTS for anything of that name: an existing
+    // folder is never taken over.
+    return CreateDirectoryW(path.c_str(), &attributes) != FALSE;
+}
+
+std::wstring CreateWorkFolderNamed(const std::wstring& tempFolder, bool tempUsable, const std::wstring& moduleDir,
+                                   const std::function<std::wstring()>& nextName) {
+    if (tempUsable && !tempFolder.empty()) {
+        std::wstring folder = CreateUnder(tempFolder, nextName);
+        if (!folder.empty()) return folder;
     }
-    folder = moduleDir + GetText(lit::kPathSeparator) + MakeRandomFolderName();
-    CreateFolderTree(folder);
-    return folder;
+    if (moduleDir.empty()) return {};
+    return CreateUnder(moduleDir + GetText(lit::kPathSeparator), nextName);
+}
+
+std::wstring CreateWorkFolder(const std::wstring& tempFolder, bool tempUsable, const std::wstring& moduleDir) {
+    return CreateWorkFolderNamed(tempFolder, tempUsable, moduleDir, MakeRandomFolderName);
 }

@@ -85,6 +85,22 @@ const wchar_t* UserFilesCheckMessage(UserFilesCheck check, bool restore) {
     return L"";
 }
 
+namespace {
+
+// True when a folder between `root` and the file, or the file itself, is a
+// junction or symbolic link: copying there would write wherever it points.
+bool DestinationCrossesLink(const std::wstring& root, const std::wstring& relative) {
+    size_t at = 0;
+    while (at != std::wstring::npos) {
+        at = relative.find(L'\\', at + 1);
+        std::wstring part = root + relative.substr(0, at);
+        if (IsLinkPath(part)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void CopyTree(const std::wstring& sourceRoot, const std::wstring& destinationRoot, const std::wstring& label,
               bool failIfExists, const StatusSink& status, const std::atomic<bool>* cancel) {
     const std::wstring head = GetText(lit::kBackupCopyHead) + label + GetText(lit::kBackupCopyTail);
@@ -98,7 +114,9 @@ void CopyTree(const std::wstring& sourceRoot, const std::wstring& destinationRoo
         swprintf(progress, 64, GetText(lit::kBackupProgressFormat), i + 1, count);
         status(head + progress);
         // A failed copy (or a file kept because overwriting is off) is skipped.
-        CopyFileTo(source, destinationRoot + source.substr(sourceRoot.size()), failIfExists);
+        std::wstring relative = source.substr(sourceRoot.size());
+        if (DestinationCrossesLink(destinationRoot, relative)) continue;
+        CopyFileTo(source, destinationRoot + relative, failIfExists);
     }
 }
 

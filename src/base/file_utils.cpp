@@ -80,8 +80,36 @@ int DeleteFileForced(const wchar_t* path) {
     return DeleteFileW(path) ? 1 : 0;
 }
 
+bool IsLinkEntry(DWORD attributes, DWORD reparseTag) {
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(reparseTag);
+}
+
+bool IsLinkPath(const std::wstring& path) {
+    std::wstring entry = path;
+    while (entry.size() > 3 && (entry.back() == L'\\' || entry.back() == L'/')) entry.pop_back();
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW(entry.c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    FindClose(find);
+    return IsLinkEntry(found.dwFileAttributes, found.dwReserved0);
+}
+
+namespace {
+
+// Removes one entry found in a folder; a link goes as a link.
+bool RemoveEntry(const std::wstring& path, const WIN32_FIND_DATAW& found) {
+    bool folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (IsLinkEntry(found.dwFileAttributes, found.dwReserved0))
+        return (folder ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str())) != 0;
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    return folder ? DeleteFolderTree(path.c_str()) != 0 : DeleteFileW(path.c_str()) != 0;
+}
+
+}  // namespace
+
 int DeleteFolderTree(const wchar_t* folder) {
     if (!folder || !IsFolder(folder)) return 0;
+    if (IsLinkPath(folder)) return RemoveDirectoryW(folder);
     std::wstring base = folder;
     if (base.back() != L'\\') base += GetText(lit::kPathSeparator);
     WIN32_FIND_DATAW found;
@@ -90,12 +118,7 @@ int DeleteFolderTree(const wchar_t* folder) {
         do {
             std::wstring name = found.cFileName;
             if (name == GetText(lit::kDotEntry) || name == GetText(lit::kDotDotEntry)) continue;
-            std::wstring child = base + name;
-            SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-            bool removed = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                               ? DeleteFolderTree(child.c_str()) != 0
-                               : DeleteFileW(child.c_str()) != 0;
-            if (!removed) {
+            if (!RemoveEntry(base + name, found)) {
                 FindClose(find);
                 return 0;
             }
@@ -113,6 +136,7 @@ void CollectFiles(const std::wstring& folder, std::vector<FilePathInfo>& files) 
     do {
         std::wstring name = found.cFileName;
         std::wstring path = folder + GetText(lit::kPathSeparator) + name;
+        if (IsLinkEntry(found.dwFileAttributes, found.dwReserved0)) continue;
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             if (_wcsicmp(name.c_str(), GetText(lit::kDotEntry)) == 0 ||
                 _wcsicmp(name.c_str(), GetText(lit::kDotDotEntry)) == 0)

@@ -24,9 +24,19 @@ int CopyFileTo(const std::wstring& source, const std::wstring& target, bool noOv
 int MoveFileTo(const std::wstring& source, const std::wstring& target);
 // 1 when the file is gone afterwards (also when it never existed).
 int DeleteFileForced(const wchar_t* path);
-// Non-zero when the folder and everything below it was removed.
+// Non-zero when the folder and everything below it was removed. A junction
+// or symbolic link is removed as a link, never entered: what it points to
+// stays (also when `folder` itself is one).
 int DeleteFolderTree(const wchar_t* folder);
+// Every file below the folder. Junctions and symbolic links (of files and
+// of folders) are left out and never entered: their targets lie outside the
+// folder, and a link to a parent would never end.
 void CollectFiles(const std::wstring& folder, std::vector<FilePathInfo>& files);
+// True for a junction or symbolic link: a reparse point that names another
+// place (the attributes and reparse tag of a found entry).
+bool IsLinkEntry(DWORD attributes, DWORD reparseTag);
+// True when `path` itself is a junction or symbolic link.
+bool IsLinkPath(const std::wstring& path);
 ULONGLONG GetFileSize64(const std::wstring& path);
 std::wstring GetProductVersionText(const std::wstring& path);
 int CompareVersions(const wchar_t* a, const wchar_t* b);

@@ -2,8 +2,11 @@
 
 #include "base/text_encoding.h"
 #include "base/text_store.h"
+#include "core/web_address.h"
 
 #include <shellapi.h>
+
+#include <atomic>
 
 namespace {
 
@@ -27,9 +30,8 @@ bool SafeAsArgument(const std::wstring& address) {
     return !address.empty();
 }
 
-}  // namespace
-
-int OpenAddress(const std::wstring& address) {
+// The shell first, then the command registered for web pages.
+int LaunchBrowser(const std::wstring& address) {
     auto shell = reinterpret_cast<INT_PTR>(
         ShellExecuteW(nullptr, GetText(lit::kOpenVerb), address.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     if (shell > 32) return 1;
@@ -39,6 +41,20 @@ int OpenAddress(const std::wstring& address) {
     if (!BrowserCommandFor(registered, address, command)) return 0;
     return WinExec(ToAnsi(command).c_str(), SW_SHOWNORMAL) > 31 ? 1 : 0;
 }
+
+std::atomic<BrowserLauncher> g_launcher{nullptr};
+
+}  // namespace
+
+int OpenAddress(const std::wstring& address) {
+    // The shell would start a program path, open a share or hand a
+    // registered scheme to its handler, elevated: only web pages go on.
+    if (!core::IsWebAddress(address)) return 0;
+    BrowserLauncher launcher = g_launcher.load();
+    return launcher ? launcher(address) : LaunchBrowser(address);
+}
+
+void SetBrowserLauncher(BrowserLauncher launcher) { g_launcher.store(launcher); }
 
 bool BrowserCommandFor(const std::wstring& registered, const std::wstring& address, std::wstring& command) {
     if (!SafeAsArgument(address)) return false;

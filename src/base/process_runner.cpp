@@ -1,90 +1,98 @@
 #include "base/process_runner.h"
 
+#include "base/process_launch.h"
 #include "base/text_encoding.h"
 #include "base/text_store.h"
 
-#include <cwchar>
-#include <vector>
-
 namespace {
 
-const volatile unsigned char* g_showConsoles = nullptr;
+// Reads what is waiting in the pipe, without blocking. False when nothing
+// was read; `open` tells whether a writer still holds the pipe.
+bool ReadWaiting(HANDLE pipe, std::string& bytes, bool& open) {
+    DWORD available = 0;
+    open = PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) != FALSE;
+    if (!open || available == 0) return false;
+    char chunk[4096];
+    DWORD got = 0;
+    if (!ReadFile(pipe, chunk, available < sizeof(chunk) ? available : sizeof(chunk), &got, nullptr)) return false;
+    bytes.append(chunk, got);
+    return got > 0;
+}
 
-bool ConsolesVisible() { return g_showConsoles && *g_showConsoles; }
-
-// A program path with a space (a work folder under "C:\Users\First Last")
-// would otherwise be split at the space by the process start.
-std::wstring QuotedProgram(const std::wstring& program) {
-    if (program.empty() || program.front() == L'"') return program;
-    return L'"' + program + L'"';
+// Reads what the child writes until it has ended, or the limit comes.
+// Polls instead of blocking in a read, so a child that neither writes nor
+// ends (or a grandchild holding the pipe open after the child ended)
+// cannot hold us past the limit.
+int ReadUntilExit(HANDLE process, HANDLE pipe, DWORD timeoutMs, std::string& bytes) {
+    ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    bool open = true;
+    for (;;) {
+        // A child that writes without end must meet the limit too.
+        ULONGLONG now = GetTickCount64();
+        if (now >= deadline) return WaitForExitCode(process, 0);
+        if (ReadWaiting(pipe, bytes, open)) continue;
+        if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0) {
+            // What it wrote before it ended; a grandchild still writing
+            // into the pipe is read no further than the limit.
+            while (GetTickCount64() < deadline && ReadWaiting(pipe, bytes, open)) {
+            }
+            return WaitForExitCode(process, 0);
+        }
+        DWORD left = static_cast<DWORD>(deadline - now);
+        if (!open) return WaitForExitCode(process, left);
+        WaitForSingleObject(process, left < 10 ? left : 10);
+    }
 }
 
 }  // namespace
 
-void SetConsoleSwitch(const volatile unsigned char* showConsoles) { g_showConsoles = showConsoles; }
-
-int RunAndWait(const std::wstring& command, const std::wstring& argument) {
-    return RunAndWait(command, argument, kRunTimeoutMs);
+int WaitForExitCode(HANDLE process, DWORD timeoutMs) {
+    DWORD waited = WaitForSingleObject(process, timeoutMs);
+    if (waited == WAIT_TIMEOUT) return kRunTimedOut;
+    DWORD code = 0;
+    if (waited != WAIT_OBJECT_0 || !GetExitCodeProcess(process, &code)) return kRunNoExitCode;
+    return static_cast<int>(code);
 }
 
-int RunAndWait(const std::wstring& command, const std::wstring& argument, DWORD timeoutMs) {
-    std::wstring line = QuotedProgram(command);
-    if (!argument.empty()) {
-        std::vector<wchar_t> formatted(argument.size() + 64);
-        swprintf(formatted.data(), formatted.size(), GetText(lit::kArgumentFormat), argument.c_str());
-        line += formatted.data();
-    }
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    if (!ConsolesVisible()) {
-        startup.dwFlags = STARTF_USESHOWWINDOW;
-        startup.wShowWindow = SW_HIDE;
-    }
+int RunAndWait(const std::wstring& program, const std::wstring& arguments) {
+    return RunAndWait(program, arguments, kRunTimeoutMs);
+}
+
+int RunAndWait(const std::wstring& program, const std::wstring& arguments, DWORD timeoutMs) {
     PROCESS_INFORMATION process = {};
-    std::vector<wchar_t> writable(line.begin(), line.end());
-    writable.push_back(L'\0');
-    if (!CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
-        return kRunNotStarted;
-    WaitForSingleObject(process.hProcess, timeoutMs);
-    DWORD code = 0;
-    int result = GetExitCodeProcess(process.hProcess, &code) ? static_cast<int>(code) : kRunNoExitCode;
+    if (!LaunchChild(ChildCommandLine(program, arguments), ChildHandles{}, false, process)) return kRunNotStarted;
+    int result = WaitForExitCode(process.hProcess, timeoutMs);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return result;
 }
 
-std::wstring RunAndCapture(const std::wstring& command) {
+CapturedRun RunAndCapture(const std::wstring& program, const std::wstring& arguments, DWORD timeoutMs) {
+    CapturedRun run;
     SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
     HANDLE readEnd = nullptr, writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return GetText(lit::kCapturePipeFailed);
-    // Our end must not leak into the child, or the pipe never reports its end.
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = writeEnd;
-    startup.wShowWindow = SW_HIDE;
-    startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
-    PROCESS_INFORMATION process = {};
-    std::vector<wchar_t> writable(command.begin(), command.end());
-    writable.push_back(L'\0');
-    if (!CreateProcessW(nullptr, writable.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                        &process)) {
-        CloseHandle(readEnd);
-        CloseHandle(writeEnd);
-        return GetText(lit::kCaptureStartFailed);
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
+        run.output = GetText(lit::kCapturePipeFailed);
+        return run;
     }
+    // Our end must not go to the child, or the pipe never reports its end.
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    PROCESS_INFORMATION process = {};
+    bool started = LaunchChild(ChildCommandLine(program, arguments), ChildHandles{nullptr, writeEnd, writeEnd},
+                               true, process);
     CloseHandle(writeEnd);
+    if (!started) {
+        CloseHandle(readEnd);
+        run.output = GetText(lit::kCaptureStartFailed);
+        return run;
+    }
     // The bytes are decoded once at the end: a double-byte character split
     // between two reads would otherwise turn into two wrong ones.
     std::string bytes;
-    char chunk[4096];
-    DWORD got = 0;
-    while (ReadFile(readEnd, chunk, 4095, &got, nullptr) && got > 0) bytes.append(chunk, got);
-    std::wstring output = FromAnsi(bytes);
+    run.code = ReadUntilExit(process.hProcess, readEnd, timeoutMs, bytes);
+    run.output = FromAnsi(bytes);
     CloseHandle(readEnd);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    return output;
+    return run;
 }

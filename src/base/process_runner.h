@@ -1,12 +1,15 @@
 // Runs the external tools: hidden (unless the console switch is on) and
-// waited for, or with their output captured through a pipe.
+// waited for, or with their output captured through a pipe. Every wait has
+// a limit; a child still running at the limit is reported as timed out and
+// left running (never mistaken for an exit code, 259 included).
 #pragma once
 #include <windows.h>
 
 #include <string>
 
-// The child's exit code; these two mean it never ran or never reported.
-enum RunResult { kRunNotStarted = -1, kRunNoExitCode = -2 };
+// Results that are not an exit code: never started, no exit code to read,
+// still running when the time limit came.
+enum RunResult { kRunNotStarted = -1, kRunNoExitCode = -2, kRunTimedOut = -3 };
 
 constexpr DWORD kRunTimeoutMs = 300000;
 
@@ -14,8 +17,24 @@ constexpr DWORD kRunTimeoutMs = 300000;
 // it once at start-up. Without it children are always hidden.
 void SetConsoleSwitch(const volatile unsigned char* showConsoles);
 
-int RunAndWait(const std::wstring& command, const std::wstring& argument);
-// The same with an explicit limit, for tests that prove the time-out path.
-int RunAndWait(const std::wstring& command, const std::wstring& argument, DWORD timeoutMs);
+// The program path is quoted; the argument text follows as it stands.
+int RunAndWait(const std::wstring& program, const std::wstring& arguments);
+// The same with an explicit limit.
+int RunAndWait(const std::wstring& program, const std::wstring& arguments, DWORD timeoutMs);
 
-std::wstring RunAndCapture(const std::wstring& command);
+// A captured run: `code` is the exit code or a RunResult, `output` what the
+// child wrote to its standard output and error (decoded from the system code
+// page), or a text saying why it could not start.
+struct CapturedRun {
+    int code = kRunNotStarted;
+    std::wstring output;
+};
+
+// Runs hidden with only the pipe passed to the child; the output read by
+// the time limit is kept.
+CapturedRun RunAndCapture(const std::wstring& program, const std::wstring& arguments,
+                          DWORD timeoutMs = kRunTimeoutMs);
+
+// The exit code of a finished process, kRunTimedOut while it still runs
+// after `timeoutMs`, kRunNoExitCode when it cannot be read.
+int WaitForExitCode(HANDLE process, DWORD timeoutMs);

@@ -15,32 +15,27 @@
 #include "platform/simulated/simulated_storage.h"
 #include "base/file_utils.h"
 #include "base/text_cipher.h"
+#include "core/text_utils.h"
 
 #include <vector>
 
 namespace {
-
-int SystemPartitionIndex(const DiskScanner& scanner, const std::wstring& systemDrive) {
-    for (size_t i = 0; i < scanner.totalPartitions.size(); ++i)
-        if (scanner.totalPartitions[i].letter == systemDrive) return static_cast<int>(i);
-    return -1;
-}
 
 // Where the image lies decides the stage as the image folder search would
 // have: another disk 2, the system drive 3, else 1. Nothing is created.
 int ImageStage(const DiskScanner& scanner, int systemIndex, const std::wstring& imageDrive) {
     if (systemIndex < 0) return 1;
     const total_partition_info& system = scanner.totalPartitions[systemIndex];
-    if (imageDrive == system.letter) return 3;
+    if (core::SameDriveLetter(imageDrive, system.letter)) return 3;
     for (const total_partition_info& record : scanner.totalPartitions)
-        if (record.letter == imageDrive && record.diskNumber != system.diskNumber) return 2;
+        if (core::SameDriveLetter(record.letter, imageDrive) && record.diskNumber != system.diskNumber) return 2;
     return 1;
 }
 
 BootTaskInputs PlanInputs(const DiskScanner& scanner, const std::wstring& image, const std::wstring& firmware) {
     BootTaskInputs in;
     in.systemDrive = L"C:";
-    in.systemPartitionIndex = SystemPartitionIndex(scanner, in.systemDrive);
+    in.systemPartitionIndex = scanner.PartitionIndexOfLetter(in.systemDrive);
     bool gptSystem = in.systemPartitionIndex >= 0 && scanner.totalPartitions[in.systemPartitionIndex].partitionStyle == 1;
     in.uefiFirmware = firmware.empty() ? gptSystem : firmware == L"uefi";
     wchar_t windows[MAX_PATH] = {};

@@ -115,9 +115,7 @@ int RunImageFolder(const CliArgs& args) {
     if (!storage.Open(args)) return 1;
     DiskScanner scanner(storage.Get());
     scanner.Refresh();
-    int systemIndex = -1;
-    for (size_t i = 0; i < scanner.totalPartitions.size() && systemIndex < 0; ++i)
-        if (scanner.totalPartitions[i].letter == args[1]) systemIndex = static_cast<int>(i);
+    int systemIndex = scanner.PartitionIndexOfLetter(args[1]);
     int stage = 0;
     std::wstring name = args.size() > 3 ? args[3] : GetText(lit::kCliImageFolderName);
     std::wstring folder = scanner.FindImageFolder(name, systemIndex, minimumMiB, args[1], stage);

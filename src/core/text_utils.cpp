@@ -108,4 +108,20 @@ double ScaleByteCount(uint64_t bytes, int& unitIndex) {
     return value;
 }
 
+namespace {
+
+wchar_t DriveLetterOf(const std::wstring& text) {
+    if (text.size() < 2 || text[1] != L':') return 0;
+    wchar_t letter = text[0];
+    if (letter >= L'a' && letter <= L'z') letter = static_cast<wchar_t>(letter - L'a' + L'A');
+    return letter >= L'A' && letter <= L'Z' ? letter : 0;
+}
+
+}  // namespace
+
+bool SameDriveLetter(const std::wstring& a, const std::wstring& b) {
+    wchar_t letter = DriveLetterOf(a);
+    return letter != 0 && letter == DriveLetterOf(b);
+}
+
 }  // namespace core

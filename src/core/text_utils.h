@@ -23,6 +23,10 @@ void SplitByDelimiters(const std::wstring& text, const std::wstring& delimiters,
 // first field, a trailing one adds no empty last field.
 void SplitByChar(const std::wstring& text, wchar_t delimiter, std::vector<std::wstring>& out);
 
+// True when both texts start with the same drive letter and a colon, the
+// letter compared without case ("c:" is "C:"); what follows is ignored.
+bool SameDriveLetter(const std::wstring& a, const std::wstring& b);
+
 // Repeated division by 1024 while above 1023; returns the value and sets the
 // unit index (0 = bytes ... 8 = YB).
 double ScaleByteCount(uint64_t bytes, int& unitIndex);

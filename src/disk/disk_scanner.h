@@ -59,6 +59,10 @@ public:
     // switch is on; the application shows it in a message box.
     void SetMountNotice(std::function<void(const std::wstring& text)> notice) { mountNotice_ = std::move(notice); }
 
+    // The partition whose letter is `letter` ("c:" or "C:", with or without
+    // a path after it), -1 when none has it.
+    int PartitionIndexOfLetter(const std::wstring& letter) const;
+
     // Chooses and creates the image folder; `stage` receives 1 (system disk),
     // 2 (another internal disk), 3 (system drive) or 0 (none, the result is
     // the none value).

@@ -3,6 +3,7 @@
 #include "disk/disk_scanner.h"
 
 #include "base/file_utils.h"
+#include "base/redirection_guard.h"
 #include "base/text_store.h"
 
 namespace {
@@ -42,11 +43,17 @@ void DiskScanner::GetFreeSpaceMiB(const std::wstring& letter, double& freeMiB) {
 
 std::wstring DiskScanner::DetectInstalledSystem(const std::wstring& letter) {
     std::wstring path = letter + GetText(lit::kDiskRootSuffix) + GetText(lit::kDiskSystemFile);
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(path.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return GetText(lit::kNone);
-    FindClose(search);
-    std::wstring version = GetProductVersionText(path);
+    std::wstring version;
+    {
+        // On the running system's own drive, a 32-bit program would
+        // otherwise look in SysWOW64, which holds no smss.exe.
+        FileRedirectionOff systemFolder;
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileW(path.c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) return GetText(lit::kNone);
+        FindClose(search);
+        version = GetProductVersionText(path);
+    }
     if (version == GetText(lit::kVersionUnknown)) return GetText(lit::kNone);
     std::wstring head = version.substr(0, 3);
     for (const SystemVersion& system : kSystemVersions)

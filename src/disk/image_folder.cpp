@@ -5,6 +5,7 @@
 
 #include "base/file_utils.h"
 #include "base/text_store.h"
+#include "core/text_utils.h"
 
 namespace {
 
@@ -15,6 +16,12 @@ const int kUsbBus = 7;
 bool DiskScanner::CreateImageFolder(const std::wstring& path) const {
     if (IsFolder(path)) return true;
     return CreateDirectoryW(path.c_str(), nullptr) && IsFolder(path);
+}
+
+int DiskScanner::PartitionIndexOfLetter(const std::wstring& letter) const {
+    for (size_t i = 0; i < totalPartitions.size(); ++i)
+        if (core::SameDriveLetter(totalPartitions[i].letter, letter)) return static_cast<int>(i);
+    return -1;
 }
 
 std::wstring DiskScanner::FindImageFolder(const std::wstring& folderName, int systemPartitionIndex,

@@ -48,9 +48,8 @@ void WriteRegistry(const std::wstring& path, const ImageStore& store, const std:
 
 void DeleteRejected(COnlinefileinfo& record, const std::wstring& path) {
     // Our own read handle would keep the file alive.
-    if (record.fileHandle != INVALID_HANDLE_VALUE && path == LocalPath(record)) {
-        CloseHandle(record.fileHandle);
-        record.fileHandle = INVALID_HANDLE_VALUE;
+    if (record.fileHandle.IsOpen() && path == LocalPath(record)) {
+        record.fileHandle.Close();
         record.fileSize = 0;
     }
     DeleteFileForced(path.c_str());
@@ -81,14 +80,14 @@ std::wstring LocalPath(const COnlinefileinfo& record) {
 }
 
 void OpenForRead(COnlinefileinfo& record) {
-    if (record.fileHandle != INVALID_HANDLE_VALUE) return;
+    if (record.fileHandle.IsOpen()) return;
     std::wstring path = LocalPath(record);
     if (!IsPlainFile(path)) return;
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
     record.fileSize = GetFileSize64(path);
-    record.fileHandle = file;
+    record.fileHandle.Reset(file);
 }
 
 bool IsKnownDigest(COnlinefileinfo& record, const std::wstring& digest) {

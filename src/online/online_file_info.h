@@ -1,13 +1,15 @@
 // One catalogue record: an operating-system image, a pre-boot image or a
 // further file that can be downloaded and checked, with its link, digest
-// and local state; and one download link. Records are plain values:
-// copying one copies every field (the open file handle included).
+// and local state; and one download link. Records are values: copying one
+// copies every field except the open image file, which has one owner (the
+// copy starts with none, see FileHandle).
 #pragma once
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
 
+#include "base/file_handle.h"
 #include "base/text_store.h"
 
 struct COnlinefileinfo {
@@ -49,7 +51,7 @@ struct COnlinefileinfo {
     int linkIndex = -1;           // 32 into the link list
     std::wstring altFolder;       // 33 second folder where the file may be
     int state = 0;                // 34 0 not checked, 1 to download, 2 present and accepted, 3 downloaded
-    HANDLE fileHandle = INVALID_HANDLE_VALUE;  // 35
+    FileHandle fileHandle;        // 35 the image opened for reading
     uint64_t fileSize = 0;        // 36
     std::wstring verifiedPath;    // 37
 };

@@ -2,6 +2,7 @@
 #include "backup/user_files.h"
 #include "fake_user.h"
 #include "machine_fixture.h"
+#include "../unit/win/test_links.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,29 @@ TEST_F(UserFiles, RestoreBringsFilesBackKeepingTheUsersOwn) {
     EXPECT_EQ("[InternetShortcut]", TestFolder::Read(user.Folder(UserFolderKind::Favorites) + L"\\链接\\site.url"));
     EXPECT_TRUE(Tree(user.Folder(UserFolderKind::Documents)).empty());
     EXPECT_EQ(GetText(lit::kRestoreStarted), statuses.front());
+}
+
+// A link in the user's folder points elsewhere (another user's files, the
+// system folder): the backup copies nothing through it, and a restore never
+// writes through one planted where the backup's folders go.
+TEST_F(UserFiles, NoCopyThroughALinkEitherWay) {
+    TestFolder elsewhere;
+    Put(elsewhere / L"secret.txt", "not the user's");
+    std::wstring desktop = user.Folder(UserFolderKind::Desktop);
+    Put(desktop + L"\\own.txt", "own");
+    if (!MakeJunction(desktop + L"\\linked", elsewhere.Path())) GTEST_SKIP() << "junctions cannot be made here";
+    const std::wstring target = L"D:\\备份";
+    UserFolderChoice desktopOnly = {false, true, false};
+    ASSERT_EQ(UserFilesCheck::kReady, PrepareBackup(target, desktopOnly));
+    Run(Job(UserFilesMode::kBackup, target, desktopOnly, true));
+    EXPECT_EQ("own", TestFolder::Read(target + L"\\桌面\\own.txt"));
+    EXPECT_FALSE(FileExists(target + L"\\桌面\\linked"));
+
+    Put(target + L"\\桌面\\linked\\planted.txt", "planted");
+    Run(Job(UserFilesMode::kRestore, target, desktopOnly, true));
+    EXPECT_FALSE(FileExists(elsewhere / L"planted.txt"));
+    EXPECT_EQ("not the user's", TestFolder::Read(elsewhere / L"secret.txt"));
+    RemoveDirectoryW((desktop + L"\\linked").c_str());
 }
 
 TEST_F(UserFiles, ChecksBeforeARun) {

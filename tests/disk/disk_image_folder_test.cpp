@@ -9,12 +9,6 @@ namespace {
 
 const wchar_t kFolder[] = L"VevoreImages";
 
-int SystemIndex(const DiskScanner& scanner, const std::wstring& drive) {
-    for (size_t i = 0; i < scanner.totalPartitions.size(); ++i)
-        if (scanner.totalPartitions[i].letter == drive) return static_cast<int>(i);
-    return -1;
-}
-
 struct Choice {
     std::wstring folder;
     int stage = -1;
@@ -23,7 +17,7 @@ struct Choice {
 Choice Choose(DiskScanner& scanner, double minimumMiB, const std::wstring& systemDrive = L"C:",
               const std::wstring& name = kFolder) {
     Choice choice;
-    choice.folder = scanner.FindImageFolder(name, SystemIndex(scanner, systemDrive), minimumMiB, systemDrive,
+    choice.folder = scanner.FindImageFolder(name, scanner.PartitionIndexOfLetter(systemDrive), minimumMiB, systemDrive,
                                             choice.stage);
     return choice;
 }
@@ -61,6 +55,23 @@ TEST(ImageFolder, StageOneOnTheSystemDiskThenAnyDiskThenTheSystemDrive) {
     EXPECT_EQ(L"C:\\" + onC.Name(), third.folder);
     EXPECT_EQ(3, third.stage);
     EXPECT_TRUE(IsFolder(third.folder));
+}
+
+// Windows may report its folder as "c:\windows": the system partition is
+// found all the same, and the choice does not change.
+TEST(ImageFolder, TheSystemDriveLetterMatchesWithoutCase) {
+    ScannedMachine machine(L"two-disks.machine");
+    ASSERT_TRUE(machine.Ready());
+    DiskScanner& scanner = machine.scanner;
+    int system = scanner.PartitionIndexOfLetter(L"C:");
+    ASSERT_GE(system, 0);
+    for (const wchar_t* letter : {L"c:", L"c:\\windows", L"C:\\Windows"})
+        EXPECT_EQ(system, scanner.PartitionIndexOfLetter(letter)) << letter;
+    for (const wchar_t* letter : {L"Q:", L"", L"c", L"\\\\?\\C:"})
+        EXPECT_EQ(-1, scanner.PartitionIndexOfLetter(letter)) << letter;
+    Choice lower = Choose(scanner, 8192.0, L"c:");
+    EXPECT_EQ(L"D:\\VevoreImages", lower.folder);
+    EXPECT_EQ(1, lower.stage);
 }
 
 TEST(ImageFolder, LaterPartitionOnTheSystemDiskWins) {
@@ -125,7 +136,7 @@ TEST(ImageFolder, NoSystemPartitionAndNoSystemDrive) {
     std::wstring folder = scanner.FindImageFolder(kFolder, -1, 8192.0, L"C:", stage);
     EXPECT_EQ(L"E:\\VevoreImages", folder);
     EXPECT_EQ(2, stage);
-    folder = scanner.FindImageFolder(kFolder, SystemIndex(scanner, L"C:"), 1e9, L"", stage);
+    folder = scanner.FindImageFolder(kFolder, scanner.PartitionIndexOfLetter(L"C:"), 1e9, L"", stage);
     EXPECT_EQ(None(), folder);
     EXPECT_EQ(0, stage);
 }

@@ -50,7 +50,7 @@ protected:
     }
     void TearDown() override {
         job_.Cancel();
-        if (record_.fileHandle != INVALID_HANDLE_VALUE) CloseHandle(record_.fileHandle);
+        record_.fileHandle.Close();
         ConfigureImageStore(L"", L"");
     }
     DownloadItem Item(std::vector<std::wstring> links) {

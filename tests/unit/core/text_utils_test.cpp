@@ -48,6 +48,21 @@ TEST(Split, SingleCharacterKeepsLeadingEmptyField) {
     EXPECT_TRUE(out.empty());
 }
 
+TEST(SameDriveLetter, LetterAndColonWithoutCase) {
+    const struct { const wchar_t* a; const wchar_t* b; bool same; } cases[] = {
+        {L"C:", L"C:", true},
+        {L"c:", L"C:", true},
+        {L"c:\\Windows", L"C:", true},
+        {L"z:", L"Z:\\", true},
+        {L"C:", L"D:", false},
+        {L"", L"", false},
+        {L"<none>", L"<none>", false},
+        {L"1:", L"1:", false},
+        {L"C", L"C:", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.same, core::SameDriveLetter(c.a, c.b)) << c.a << L" " << c.b;
+}
+
 TEST(ScaleByteCount, UnitBoundaries) {
     int unit = -1;
     EXPECT_DOUBLE_EQ(1023.0, core::ScaleByteCount(1023, unit));

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+
 #include <cctype>
-#include <ctime>
+#include <set>
+#include <vector>
 
 #include "base/thread.h"
 #include "platform/platform.h"
@@ -31,6 +33,40 @@ std::wstring ReadHidden(const std::wstring& file, const wchar_t* key) {
     return DecryptFromHex(value, theApp.m_cipherKey);
 }
 
+// Only Administrators and SYSTEM may write; nothing comes from the parent.
+void ExpectOnlyAdministratorsAndSystemWrite(PSECURITY_DESCRIPTOR descriptor) {
+    ASSERT_NE(nullptr, descriptor);
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    ASSERT_TRUE(GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted));
+    ASSERT_TRUE(present && dacl) << "a folder without an access list lets everyone in";
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    ASSERT_TRUE(GetSecurityDescriptorControl(descriptor, &control, &revision));
+    EXPECT_TRUE(control & SE_DACL_PROTECTED) << "nothing inherited from the temporary folder";
+    const DWORD writeRights = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES |
+                              FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
+    int writers = 0, readers = 0;
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        ACCESS_ALLOWED_ACE* ace = nullptr;
+        ASSERT_TRUE(GetAce(dacl, i, reinterpret_cast<void**>(&ace)));
+        ASSERT_EQ(ACCESS_ALLOWED_ACE_TYPE, ace->Header.AceType);
+        EXPECT_EQ(OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, ace->Header.AceFlags & 0x0F) << "files inside too";
+        PSID sid = &ace->SidStart;
+        bool trusted = IsWellKnownSid(sid, WinBuiltinAdministratorsSid) || IsWellKnownSid(sid, WinLocalSystemSid);
+        if (ace->Mask & writeRights) {
+            EXPECT_TRUE(trusted) << "ACE " << i << " grants writing to someone else";
+            EXPECT_EQ(static_cast<DWORD>(FILE_ALL_ACCESS), ace->Mask);
+            ++writers;
+        } else {
+            EXPECT_EQ(static_cast<DWORD>(FILE_GENERIC_READ | FILE_GENERIC_EXECUTE), ace->Mask);
+            ++readers;
+        }
+    }
+    EXPECT_EQ(2, writers);
+    EXPECT_EQ(1, readers);
+}
+
 }  // namespace
 
 TEST(AppObject, ConstructionCollectsTheMachineFacts) {
@@ -47,18 +83,45 @@ TEST(AppObject, ConstructionCollectsTheMachineFacts) {
     EXPECT_FALSE(theApp.m_currentVersion.empty());
 }
 
-TEST(AppObject, WorkFolderNamesAreTenLettersOrDigits) {
-    for (int i = 0; i < 20; ++i) EXPECT_TRUE(IsFolderName(MakeRandomFolderName()));
-    // Reseeded from the clock each call: the same second gives the same name.
-    std::wstring a, b;
-    time_t before, after;
-    do {
-        before = time(nullptr);
-        a = MakeRandomFolderName();
-        b = MakeRandomFolderName();
-        after = time(nullptr);
-    } while (before != after);
-    EXPECT_EQ(a, b);
+TEST(AppObject, WorkFolderNamesAreTenRandomLettersOrDigits) {
+    std::set<std::wstring> names;
+    for (int i = 0; i < 20; ++i) {
+        std::wstring name = MakeRandomFolderName();
+        EXPECT_TRUE(IsFolderName(name)) << name;
+        names.insert(name);
+    }
+    // From the system's random source, not a clock: no two alike.
+    EXPECT_EQ(20u, names.size());
+}
+
+// Anything that already has the name (a folder someone prepared, a file)
+// is passed over untouched; only a folder this run created is used, and
+// only Administrators and SYSTEM may write in it.
+TEST(AppObject, WorkFolderIsCreatedNewWithAPrivateAccessList) {
+    TestFolder temp, module;
+    ASSERT_TRUE(CreateFolderTree(temp / L"Planted0001"));
+    TestFolder::Write(temp / L"Planted0001\\vevore7z.dll", "planted");
+    TestFolder::Write(temp / L"Planted0002", "file");
+    std::vector<std::wstring> names = {L"Planted0001", L"Planted0002", L"Fresh00003"};
+    size_t next = 0;
+    std::wstring folder = CreateWorkFolderNamed(temp.Path() + L"\\", true, module.Path(),
+                                                [&] { return names[next++]; });
+    EXPECT_EQ(temp / L"Fresh00003", folder);
+    EXPECT_EQ("planted", TestFolder::Read(temp / L"Planted0001\\vevore7z.dll"));
+    // Wine keeps no access list of its own for a new folder, so what is
+    // checked is the descriptor every work folder is created with.
+    PrivateFolderAccess access;
+    ExpectOnlyAdministratorsAndSystemWrite(access.Descriptor());
+
+    // Every name taken, in both places: a bounded number of tries, then none.
+    TestFolder::Write(module / L"Planted0001", "file");
+    int tries = 0;
+    std::wstring none = CreateWorkFolderNamed(temp.Path() + L"\\", true, module.Path(), [&] {
+        ++tries;
+        return std::wstring(L"Planted0001");
+    });
+    EXPECT_EQ(L"", none);
+    EXPECT_EQ(2 * kWorkFolderTries, tries);
 }
 
 TEST(AppObject, WorkFolderFallsBackBesideTheProgram) {
@@ -75,6 +138,7 @@ TEST(AppObject, WorkFolderFallsBackBesideTheProgram) {
     EXPECT_EQ(ParentFolder(beside), module.Path());
     std::wstring unusable = CreateWorkFolder(L"", false, module.Path());
     EXPECT_EQ(ParentFolder(unusable), module.Path());
+    EXPECT_EQ(L"", CreateWorkFolder(L"", false, module / L"missing"));
 }
 
 TEST(AppObject, ExitRemovesTheWorkFolderAndNothingWhenItIsEmpty) {
@@ -140,6 +204,60 @@ TEST(AppObject, DownloadEngineComesFromTheWorkFolderAndGoesAtExit) {
     theApp.m_workDir = L"";
     theApp.ExitInstance();
     EXPECT_EQ(theApp.m_downloadEngine, nullptr);
+    theApp.m_workDir = saved;
+}
+
+namespace {
+
+// A stand-in for the extraction thread: writes its files slowly into the
+// folder it is given.
+struct SlowWriter {
+    std::wstring folder;
+    std::wstring libraryCopy;  // copied in last when not empty
+};
+
+unsigned __stdcall WriteSlowly(void* argument) {
+    auto* job = static_cast<SlowWriter*>(argument);
+    for (int i = 0; i < 10; ++i) {
+        Sleep(30);
+        TestFolder::Write(job->folder + L"\\tool" + std::to_wstring(i) + L".exe", "tool");
+    }
+    if (!job->libraryCopy.empty()) CopyFileTo(job->libraryCopy, job->folder + L"\\VevoreDown.dll", false);
+    return 0;
+}
+
+}  // namespace
+
+// Closing while the tools are still being unpacked: the work folder goes
+// only after the extraction has ended, so nothing is left behind.
+TEST(AppObject, AQuickCloseWaitsForTheExtractionAndLeavesNoFiles) {
+    TestFolder parent;
+    std::wstring saved = theApp.m_workDir;
+    theApp.m_workDir = parent / L"QuickClose";
+    ASSERT_TRUE(CreateFolderTree(theApp.m_workDir));
+    SlowWriter job{theApp.m_workDir, {}};
+    theApp.m_extractThread = StartThread(WriteSlowly, &job);
+    ASSERT_NE(nullptr, theApp.m_extractThread);
+    EXPECT_EQ(theApp.ExitInstance(), 0);
+    EXPECT_EQ(nullptr, theApp.m_extractThread);
+    EXPECT_FALSE(FileExists(parent / L"QuickClose"));
+    theApp.m_workDir = saved;
+}
+
+// The engine library is one of the unpacked files: it is loaded once the
+// extraction has written it, not missed (or read half written) before.
+TEST(AppObject, TheEngineLoadsAfterTheExtractionHasEnded) {
+    TestFolder work;
+    std::wstring saved = theApp.m_workDir;
+    theApp.m_workDir = work.Path();
+    SlowWriter job{work.Path(), ProgramFolder() + L"\\VevoreDown.dll"};
+    theApp.m_extractThread = StartThread(WriteSlowly, &job);
+    ASSERT_NE(nullptr, theApp.m_extractThread);
+    EXPECT_TRUE(theApp.EnsureDownloadEngine());
+    EXPECT_EQ(nullptr, theApp.m_extractThread);
+    theApp.m_workDir = L"";
+    theApp.ExitInstance();
+    EXPECT_FALSE(theApp.EnsureDownloadEngine()) << "no work folder, nothing to load";
     theApp.m_workDir = saved;
 }
 

@@ -59,7 +59,7 @@ protected:
     void TearDown() override {
         job_.Cancel();
         for (COnlinefileinfo& record : records_)
-            if (record.fileHandle != INVALID_HANDLE_VALUE) CloseHandle(record.fileHandle);
+            record.fileHandle.Close();
         ConfigureImageStore(L"", L"");
     }
     // A record saved as NAME, unchecked (verifyMode 0) unless a digest is given.

@@ -10,6 +10,8 @@
 #include "md5_text.h"
 #include "test_folder.h"
 
+#include <vector>
+
 namespace {
 
 class ImageStoreTest : public ::testing::Test {
@@ -22,7 +24,7 @@ protected:
         record_.verifyMode = 1;
     }
     void TearDown() override {
-        if (record_.fileHandle != INVALID_HANDLE_VALUE) CloseHandle(record_.fileHandle);
+        record_.fileHandle.Close();
         ConfigureImageStore(L"", L"");
     }
     std::wstring Images() const { return images_ / L"img"; }
@@ -54,10 +56,36 @@ TEST_F(ImageStoreTest, CheckLocalFileAcceptsByCatalogueDigestAndOpensTheFile) {
     EXPECT_FALSE(CheckLocalFile(record_, progress_));
     EXPECT_EQ(kFilePresent, record_.state);
     EXPECT_EQ(InImages(L"test.iso"), record_.verifiedPath);
-    EXPECT_NE(INVALID_HANDLE_VALUE, record_.fileHandle);
+    EXPECT_TRUE(record_.fileHandle.IsOpen());
     EXPECT_EQ(good_.size(), record_.fileSize);
     EXPECT_EQ(good_.size(), progress_.fileSize.load());
     EXPECT_EQ(good_.size(), progress_.bytesDone.load());
+}
+
+// The open image has one owner: a copy of the record (a list copied for a
+// page or a thread) neither shares nor keeps it, moving hands it on, and
+// once the owner is reset the image is no longer locked.
+TEST_F(ImageStoreTest, TheOpenImageHasOneOwner) {
+    TestFolder::Write(InImages(L"test.iso"), good_);
+    OpenForRead(record_);
+    ASSERT_TRUE(record_.fileHandle.IsOpen());
+    HANDLE opened = record_.fileHandle.Get();
+    {
+        std::vector<COnlinefileinfo> copies(3, record_);
+        for (const COnlinefileinfo& copy : copies) EXPECT_FALSE(copy.fileHandle.IsOpen());
+        copies[0] = record_;
+        EXPECT_FALSE(copies[0].fileHandle.IsOpen());
+    }
+    DWORD flags = 0;
+    EXPECT_TRUE(GetHandleInformation(opened, &flags)) << "the copies going must not close the original's handle";
+
+    COnlinefileinfo moved = std::move(record_);
+    EXPECT_EQ(opened, moved.fileHandle.Get());
+    EXPECT_FALSE(record_.fileHandle.IsOpen());
+    EXPECT_FALSE(DeleteFileW(InImages(L"test.iso").c_str())) << "locked while open";
+    moved.Reset();
+    EXPECT_FALSE(moved.fileHandle.IsOpen());
+    EXPECT_TRUE(DeleteFileW(InImages(L"test.iso").c_str())) << "Reset releases the image";
 }
 
 TEST_F(ImageStoreTest, CheckLocalFileDeletesARejectedFile) {
@@ -66,7 +94,7 @@ TEST_F(ImageStoreTest, CheckLocalFileDeletesARejectedFile) {
     EXPECT_TRUE(CheckLocalFile(record_, progress_));
     EXPECT_EQ(kFileToDownload, record_.state);
     EXPECT_FALSE(FileExists(InImages(L"test.iso")));
-    EXPECT_EQ(INVALID_HANDLE_VALUE, record_.fileHandle);
+    EXPECT_FALSE(record_.fileHandle.IsOpen());
 
     // An empty file has no digest to match.
     TestFolder::Write(InImages(L"test.iso"), "");
@@ -80,8 +108,7 @@ TEST_F(ImageStoreTest, AGoodFileThatCannotBeReadIsKeptByEveryCheck) {
     FailingReadDigest unreadable(30000);
     EXPECT_TRUE(CheckLocalFile(record_, unreadable));
     EXPECT_TRUE(FileExists(InImages(L"test.iso")));
-    if (record_.fileHandle != INVALID_HANDLE_VALUE) CloseHandle(record_.fileHandle);
-    record_.fileHandle = INVALID_HANDLE_VALUE;
+    record_.fileHandle.Close();
     record_.state = kFileToDownload;
     EXPECT_FALSE(VerifyDownloaded(record_, unreadable));
     EXPECT_TRUE(FileExists(InImages(L"test.iso")));
@@ -171,7 +198,7 @@ TEST_F(ImageStoreTest, VerifyDownloadedChecksEveryDigestedDownload) {
     TestFolder::Write(InImages(L"test.iso"), good_);
     EXPECT_TRUE(VerifyDownloaded(record_, progress_));
     EXPECT_EQ(kFileDownloaded, record_.state);
-    EXPECT_NE(INVALID_HANDLE_VALUE, record_.fileHandle);
+    EXPECT_TRUE(record_.fileHandle.IsOpen());
     EXPECT_EQ(Md5Upper(good_), RegistryValue(CurrentImageStore().registryPath, L"os_test"));
     // Already done: nothing is read again.
     progress_.bytesDone = 0;

@@ -1,5 +1,6 @@
 #include "base/file_utils.h"
 #include "test_folder.h"
+#include "test_links.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,73 @@ TEST(CollectFiles, WalksEveryLevelWithSizes) {
     EXPECT_EQ(3000u, deep->sizeBytes);
     CollectFiles(dir / L"missing", files);
     EXPECT_EQ(3u, files.size());
+}
+
+// What counts as a link: reparse points that name another place. Other
+// reparse points (cloud placeholders, deduplicated files) are the user's
+// own files and folders and are walked as usual.
+TEST(IsLinkEntry, OnlyNameSurrogatesAreLinks) {
+    const DWORD dir = FILE_ATTRIBUTE_DIRECTORY, reparse = FILE_ATTRIBUTE_REPARSE_POINT;
+    const struct { DWORD attributes; DWORD tag; bool link; } cases[] = {
+        {dir | reparse, IO_REPARSE_TAG_MOUNT_POINT, true},  // junction or mounted volume
+        {dir | reparse, IO_REPARSE_TAG_SYMLINK, true},      // folder symbolic link
+        {reparse, IO_REPARSE_TAG_SYMLINK, true},            // file symbolic link
+        {reparse, 0xA000001D, true},                        // WSL symbolic link (name surrogate)
+        {dir | reparse, 0x9000001A, false},                 // cloud-files folder placeholder
+        {reparse, IO_REPARSE_TAG_DEDUP, false},             // deduplicated file
+        {dir, IO_REPARSE_TAG_MOUNT_POINT, false},           // no reparse point: the tag field means nothing
+        {FILE_ATTRIBUTE_NORMAL, 0, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.link, IsLinkEntry(c.attributes, c.tag)) << std::hex << c.tag;
+}
+
+// Links inside a tree point outside it (here to a folder holding a file that
+// must survive): the walks never enter them, the delete removes the link.
+class LinkedTree : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(CreateFolderTree(outside.Path() + L"\\kept"));
+        TestFolder::Write(outside / L"kept\\precious.txt", "precious");
+        ASSERT_TRUE(CreateFolderTree(tree / L"sub"));
+        TestFolder::Write(tree / L"sub\\own.txt", "own");
+    }
+    // Adds the three kinds of link to the tree; skips the test when this
+    // file system cannot make one.
+    void AddLinks() {
+        // Wine 8 makes neither kind (it has no reparse points yet); Windows
+        // and newer Wine run these tests in full.
+        if (!MakeJunction(tree / L"sub\\junction", outside / L"kept"))
+            GTEST_SKIP() << "junctions cannot be made here";
+        if (!MakeSymbolicLink(tree / L"folder-link", outside / L"kept", true) ||
+            !MakeSymbolicLink(tree / L"sub\\file-link.txt", outside / L"kept\\precious.txt", false))
+            GTEST_SKIP() << "symbolic links cannot be made here";
+    }
+    TestFolder outside, tree;
+};
+
+TEST_F(LinkedTree, CollectFilesLeavesLinksOut) {
+    AddLinks();
+    if (IsSkipped()) return;
+    std::vector<FilePathInfo> files;
+    CollectFiles(tree.Path(), files);
+    ASSERT_EQ(1u, files.size());
+    EXPECT_EQ(tree / L"sub\\own.txt", files[0].path);
+}
+
+TEST_F(LinkedTree, DeleteFolderTreeRemovesLinksNotTheirTargets) {
+    AddLinks();
+    if (IsSkipped()) return;
+    EXPECT_TRUE(IsLinkPath(tree / L"sub\\junction"));
+    EXPECT_FALSE(IsLinkPath(tree / L"sub"));
+    EXPECT_NE(0, DeleteFolderTree(tree.Path().c_str()));
+    EXPECT_FALSE(FileExists(tree.Path()));
+    EXPECT_EQ("precious", TestFolder::Read(outside / L"kept\\precious.txt"));
+
+    // A tree that is itself a link goes as a link.
+    ASSERT_TRUE(MakeJunction(tree.Path(), outside / L"kept"));
+    EXPECT_NE(0, DeleteFolderTree(tree.Path().c_str()));
+    EXPECT_FALSE(FileExists(tree.Path()));
+    EXPECT_EQ("precious", TestFolder::Read(outside / L"kept\\precious.txt"));
 }
 
 TEST(FileFacts, SizesVersionsEncodingsAndDigests) {

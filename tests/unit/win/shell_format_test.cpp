@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 TEST(FormatSize, UnitsAndVariants) {
@@ -29,6 +32,39 @@ TEST(BrowserCommandFor, AddressIsOneQuotedArgument) {
     EXPECT_EQ(L"C:\\b\\plain.exe \"http://x.test/\"", command);
     for (const wchar_t* hostile : {L"http://x.test/\" & calc.exe & \"", L"http://x.test/\r\ncalc", L""})
         EXPECT_FALSE(BrowserCommandFor(L"C:\\b\\plain.exe %1", hostile, command)) << hostile;
+}
+
+std::vector<std::wstring> g_launched;
+
+int RecordLaunch(const std::wstring& address) {
+    g_launched.push_back(address);
+    return 1;
+}
+
+TEST(OpenAddress, OnlyWebAddressesReachTheBrowser) {
+    const std::wstring hostile[] = {
+        L"\\\\server\\share\\setup.exe",
+        L"file:///C:/Windows/System32/calc.exe",
+        L"C:\\Windows\\System32\\calc.exe",
+        L"calc.exe",
+        L"ms-settings:network",
+        L"search-ms:query=x&crumb=location:\\\\host\\s",
+        L"javascript:alert(1)",
+        L"http://host/\r\ncalc",
+        std::wstring(L"http://host/a\0b", 15),
+        L"http://host/\x7f",
+        L"http://",
+        L"",
+    };
+    g_launched.clear();
+    SetBrowserLauncher(RecordLaunch);
+    for (const std::wstring& address : hostile) EXPECT_EQ(0, OpenAddress(address)) << address;
+    EXPECT_TRUE(g_launched.empty());
+    EXPECT_EQ(1, OpenAddress(L"https://www.example.com/help?a=1"));
+    EXPECT_EQ(1, OpenAddress(L"http://127.0.0.1:8741/update.html"));
+    SetBrowserLauncher(nullptr);
+    EXPECT_EQ((std::vector<std::wstring>{L"https://www.example.com/help?a=1", L"http://127.0.0.1:8741/update.html"}),
+              g_launched);
 }
 
 }  // namespace
