@@ -24,7 +24,7 @@ CRebootDlg::CRebootDlg() : CPage(kTemplateId, kWhite, {451, 177}) {}
 
 bool CRebootDlg::OnInitDialog() {
     m_animation.Create(WS_CHILD | WS_VISIBLE, {370, 180, 450, 260}, Handle());
-    m_animation.Load(GetText(lit::kBackupSkinBusy), nullptr, nullptr);
+    m_animation.Load(GetText(lit::kRestartSkinBusy), nullptr, nullptr);
     m_status.Create(GetText(lit::kRestartPreparing), WS_CHILD | WS_VISIBLE | SS_CENTER | SS_CENTERIMAGE,
                     {110, 290, 710, 330}, Handle(), kStatusId);
     // 11 points.

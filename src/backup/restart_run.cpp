@@ -46,10 +46,7 @@ unsigned __stdcall RestartRun::Main(void* self) {
 
 void RestartRun::Join() {
     if (thread_ == nullptr) return;
-    while (MsgWaitForMultipleObjects(1, &thread_, FALSE, INFINITE, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
-        MSG msg;
-        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
+    JoinServingSentMessages(thread_);
     CloseHandle(thread_);
     thread_ = nullptr;
 }

@@ -103,7 +103,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     theApp.InitInstance();
     int result = theApp.ExitInstance();
 #ifdef VEVORE_SIMULATED
-    // Puts the volume folders back where the description keeps them.
+    // What the pre-boot side would find after the restart, kept beside the
+    // program; then the volume folders go back where the description keeps
+    // them.
+    if (g_demoMachine && theApp.m_rebootOnExit)
+        g_demoMachine->SaveSnapshot(theApp.m_moduleDir + L"\\" + GetText(lit::kSimRestartSnapshot));
     if (g_demoMachine) g_demoMachine->Close();
 #endif
     return result;

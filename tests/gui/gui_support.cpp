@@ -201,10 +201,11 @@ COLORREF ScreenPixel(int x, int y) {
     return colour;
 }
 
-std::wstring StageSimulator(const wchar_t* tag) {
+std::wstring StageSimulator(const wchar_t* tag, bool demoMachine) {
     std::wstring folder = MakeTempFolder(tag);
     CopyFileW((BuildDir() + L"\\VevoreSim.exe").c_str(), (folder + L"\\VevoreSim.exe").c_str(), FALSE);
     CopyTree(SkinDir(), folder + L"\\skin");
+    if (demoMachine) CopyTree(FromUnixPath(VEVORE_DEMO_DIR), folder);
     return folder + L"\\VevoreSim.exe";
 }
 

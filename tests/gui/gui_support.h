@@ -43,7 +43,7 @@ bool SaveScreenshot(HWND hwnd, const std::wstring& name);
 COLORREF ScreenPixel(int x, int y);
 
 // Copies VevoreSim.exe and its skin into a fresh folder; the exe's path.
-std::wstring StageSimulator(const wchar_t* tag);
+std::wstring StageSimulator(const wchar_t* tag, bool demoMachine = false);
 // Starts a program; its process information (both handles to close).
 bool StartProgram(const std::wstring& path, PROCESS_INFORMATION& info);
 // Waits for the process to end while pumping; true when it ended.

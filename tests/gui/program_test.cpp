@@ -9,6 +9,7 @@
 #include "controls/my_message_box.h"
 #include "gui_support.h"
 #include "base/file_utils.h"
+#include "base/text_encoding.h"
 #include "app/vevore_app.h"
 #include "shell/vevore_dlg.h"
 
@@ -47,8 +48,7 @@ private:
     bool started_ = false;
 };
 
-std::string ReadJournal(const std::wstring& folder) {
-    std::wstring path = folder + L"\\VevoreSim.journal";
+std::string ReadFileText(const std::wstring& path) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return "";
     char buffer[4096];
@@ -57,6 +57,8 @@ std::string ReadJournal(const std::wstring& folder) {
     CloseHandle(file);
     return std::string(buffer, read);
 }
+
+std::string ReadJournal(const std::wstring& folder) { return ReadFileText(folder + L"\\VevoreSim.journal"); }
 
 void ClickButton(HWND main, int id) {
     PostMessageW(GetDlgItem(main, id), BM_CLICK, 0, 0);
@@ -90,7 +92,7 @@ TEST(Program, WindowAppearsAndYesOnCloseEndsTheProcess) {
 }
 
 TEST(Program, RestartMessageEndsWithoutQuestionAndAsksForTheReboot) {
-    Program program(guitest::StageSimulator(L"restart"));
+    Program program(guitest::StageSimulator(L"restart", true));
     ASSERT_TRUE(program.Started());
     HWND main = program.MainWindow();
     ASSERT_NE(main, nullptr);
@@ -99,6 +101,17 @@ TEST(Program, RestartMessageEndsWithoutQuestionAndAsksForTheReboot) {
     ASSERT_TRUE(program.Ended(15000));
     EXPECT_TRUE(guitest::DialogsOfProcess(program.Id()).empty());
     EXPECT_EQ(ReadJournal(program.Folder()), "reboot requested after waits of 2000 ms\r\n");
+    // What the machine would find after the restart is kept beside the
+    // program: its volumes, their listing and the description.
+    const std::wstring snapshot = program.Folder() + L"\\VevoreSim.restart";
+    EXPECT_TRUE(FileExists(snapshot + L"\\VevoreSim.machine"));
+    EXPECT_TRUE(FileExists(snapshot + L"\\disk0-part2\\资料\\说明.txt"));
+    std::string listing = ReadFileText(snapshot + L"\\files.txt");
+    EXPECT_NE(listing.find(ToUtf8(L"disk0-part2\\资料\\说明.txt\t") +
+                           std::to_string(GetFileSize64(snapshot + L"\\disk0-part2\\资料\\说明.txt")) + "\t---\t" +
+                           ToUtf8(FileMd5Hex(snapshot + L"\\disk0-part2\\资料\\说明.txt")) + "\n"),
+              std::string::npos)
+        << listing;
 }
 
 TEST(Program, SecondStartEndsAtOnceAndBringsTheFirstToTheFront) {

@@ -35,6 +35,11 @@ public:
     bool OpenCopy(const std::wstring& machineFile, const std::wstring& sandbox, std::wstring& error);
     // Puts every volume folder back home (and deletes the sandbox).
     void Close();
+    // What a machine restarted now would find: every volume's files copied to
+    // `target`\diskN-partM, the description as it stands, and files.txt
+    // listing each file with its size, attributes and MD5. Puts every volume
+    // back home first; the storage is left for Close.
+    bool SaveSnapshot(const std::wstring& target);
     // A machine kept in memory only: no file, no folders.
     void SetMachine(const sim::Machine& machine);
     sim::Machine GetMachine() const;
