@@ -3,6 +3,7 @@
 #include "backup/data_notice_page.h"
 #include "backup/restart_page.h"
 #include "backup/user_files_page.h"
+#include "online/download_page.h"
 #include "online/selection_page.h"
 #include "online/system_info_page.h"
 
@@ -37,7 +38,6 @@ Page* Put(PageSet& set, PageSet::Index index, std::unique_ptr<Page> page) {
 
 PageSet CreatePages() {
     PageSet set;
-    const SIZE wide = {451, 177};
     const SIZE narrow = {309, 177};
     // Constructed in the program's order: system information, USB maker,
     // imaging, file backup, data notice, selection, download, restart.
@@ -48,8 +48,10 @@ PageSet CreatePages() {
     set.fileBackup = Put(set, PageSet::kFileBackup, std::make_unique<CSBackupDlg>());
     set.dataNotice = Put(set, PageSet::kDataNotice, std::make_unique<CbackupDlg>());
     set.selection = Put(set, PageSet::kSelection, std::make_unique<COsSelectDlg>());
-    set.download = Place<DownloadRole>(set, PageSet::kDownload, 136, kPageGrey, wide);
-    systemInfo->SetDownloadPage(set.download);
+    COsDownloadDlg* download = Put(set, PageSet::kDownload, std::make_unique<COsDownloadDlg>());
+    set.download = download;
+    systemInfo->SetDownloadPage(download);
     set.restart = Put(set, PageSet::kRestart, std::make_unique<CRebootDlg>());
+    download->SetRestartPage(set.restart);
     return set;
 }
