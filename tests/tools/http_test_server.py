@@ -176,6 +176,8 @@ class Handler(BaseHTTPRequestHandler):
     def send_range(self, f, start, count):
         # Over TLS, sendfile() falls back to 8 KiB writes and so to 8 KiB
         # records; large writes give full records, as web servers send them.
+        if count <= 0:
+            return  # socket.sendfile() refuses a count of 0
         if not isinstance(self.connection, ssl.SSLSocket):
             self.connection.sendfile(f, start, count)
             return

@@ -181,7 +181,8 @@ TEST_F(WizardPages, ClosingWhileTheCatalogueIsOnItsWay) {
     {
         PageThread<COsinfoDlg> info;
         ASSERT_TRUE(WaitUntil(
-            [&] { return info.Text(COsinfoDlg::kValueId + static_cast<int>(kFactNetwork)) == GetText(lit::kInfoChecking); }, 30000));
+            [&] { return info.Text(COsinfoDlg::kValueId + static_cast<int>(kFactNetwork)) == GetText(lit::kInfoChecking); }, 30000))
+            << ToUtf8(info.Text(COsinfoDlg::kValueId + static_cast<int>(kFactNetwork)));
         EXPECT_TRUE(info.Get().IsChecking());
     }  // the page goes while the worker waits for the server
     auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
