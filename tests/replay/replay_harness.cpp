@@ -105,7 +105,10 @@ std::string DecipheredIni(const std::wstring& path, const std::wstring& key) {
     std::vector<wchar_t> names(65536);
     DWORD length = GetPrivateProfileSectionNamesW(names.data(), static_cast<DWORD>(names.size()), path.c_str());
     for (const std::wstring& section : NullSeparated(names, length)) {
-        text += "[" + ToUtf8(section) + "]\n";
+        // Appended piece by piece (GCC 12 sees a false overlap in "[" + text).
+        text += '[';
+        text += ToUtf8(section);
+        text += "]\n";
         std::vector<wchar_t> lines(65536);
         DWORD got = GetPrivateProfileSectionW(section.c_str(), lines.data(), static_cast<DWORD>(lines.size()),
                                               path.c_str());
