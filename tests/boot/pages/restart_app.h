@@ -14,6 +14,10 @@ struct RestartApp {
         CreateFolderTree(imageFolder + L"\\PE");
         CreateFolderTree(systemDrive);
         TestFolder::Write(imageFolder + L"\\PE\\vpe.wim", "pre-boot image");
+        // The running Windows' RAM-disk support file (the Windows folder is
+        // the test's folder).
+        CreateFolderTree(harness.folder / L"Boot\\DVD\\EFI");
+        TestFolder::Write(harness.folder / L"Boot\\DVD\\EFI\\boot.sdi", "efi sdi");
         savedImageDir = theApp.m_imageDir;
         theApp.m_diskScanner = &machine.scanner;
         theApp.m_imageDir = imageFolder;
