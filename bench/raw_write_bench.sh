@@ -15,6 +15,14 @@ if [ ! -f "$WORK/source.img" ]; then
   head -c $((1 << 30)) /dev/urandom >"$WORK/source.img"
 fi
 MD5=$(md5sum <"$WORK/source.img" | cut -c1-32)
+# The tool runs inside a Windows session that is already up: keep the Wine
+# session of the prefix alive between the runs (it ends by itself a minute
+# after the last), and start it before the first, so each run measures the
+# writer and not Wine starting and stopping its server (about 3 s a run).
+case "$RUN" in *wine64-run) export VEVORE_WINE_ARCH=win64 ;; esac
+( source "$ROOT/scripts/wine-env"
+  if [ "${VEVORE_WINE_ARCH:-win32}" = win64 ]; then /usr/lib/wine/wineserver64 -p60; else wineserver -p60; fi ) || true
+"$RUN" "$PROGRAM" >/dev/null 2>&1 || true
 wpath() { local p="Z:$1"; echo "${p//\//\\}"; }
 ms() { date +%s%3N; }
 ratios_known=""; ratios_unknown=""

@@ -110,15 +110,17 @@ bool BootTask::RunPlan(const core::BootPlan& plan, const std::wstring& store) {
 
 // Never over an earlier backup. Windows keeps its own system store open,
 // so a plain copy of it fails while Windows runs: the tool exports it then.
+// The debug log says which way the backup was made, or that none could be.
 void BootTask::BackUpStore(const std::wstring& store, const std::wstring& backup) {
     if (FileExists(backup)) return;
     if (CopyFile(store, backup, true) == 1 || !FileExists(store)) return;
     std::wstring arguments =
         GetText(lit::kPreStoreOpen) + store + GetText(lit::kPreExport) + backup + GetText(lit::kPreExportClose);
-    OutputDebugStringW((GetText(lit::kPreExportNote) + backup + L"\n").c_str());
-    Note(GetText(lit::kPreExportNote) + backup);
-    if (runner_) runner_(ToolPath(), arguments);
-    else RunAndWait(ToolPath(), arguments);
+    int code = runner_ ? runner_(ToolPath(), arguments) : RunAndWait(ToolPath(), arguments);
+    bool exported = code == 0 && FileExists(backup);
+    std::wstring line = GetText(exported ? lit::kPreExportNote : lit::kPreExportFailedNote) + backup;
+    OutputDebugStringW((line + L"\n").c_str());
+    Note(line);
 }
 
 // The RAM-disk support file comes from the work folder, or else from the

@@ -4,8 +4,9 @@
 //       a dry run of the boot preparation on a simulated machine: each boot
 //       partition found, each file it would copy and each command it would
 //       give the boot configuration tool, in order. Nothing is copied and
-//       no tool runs. The firmware is taken to be UEFI when the system disk
-//       is GPT, unless the third argument says otherwise.
+//       no tool runs. The firmware is the third argument's, else the one
+//       the machine description names, else UEFI when the system disk is
+//       GPT.
 //   ini-decipher FILE KEYTEXT
 //       prints a task file, the hidden settings or an image registry as
 //       [section] and key=plain value lines.
@@ -32,12 +33,15 @@ int ImageStage(const DiskScanner& scanner, int systemIndex, const std::wstring& 
     return 1;
 }
 
-BootTaskInputs PlanInputs(const DiskScanner& scanner, const std::wstring& image, const std::wstring& firmware) {
+// `described`: the description's firmware (0 not given, 1 BIOS, 2 UEFI).
+BootTaskInputs PlanInputs(const DiskScanner& scanner, const std::wstring& image, const std::wstring& firmware,
+                          int described) {
     BootTaskInputs in;
     in.systemDrive = L"C:";
     in.systemPartitionIndex = scanner.PartitionIndexOfLetter(in.systemDrive);
     bool gptSystem = in.systemPartitionIndex >= 0 && scanner.totalPartitions[in.systemPartitionIndex].partitionStyle == 1;
-    in.uefiFirmware = firmware.empty() ? gptSystem : firmware == L"uefi";
+    if (!firmware.empty()) in.uefiFirmware = firmware == L"uefi";
+    else in.uefiFirmware = described != 0 ? described == 2 : gptSystem;
     wchar_t windows[MAX_PATH] = {};
     GetWindowsDirectoryW(windows, MAX_PATH);
     in.windowsDir = windows;
@@ -69,7 +73,8 @@ int RunBootPlan(const CliArgs& args) {
     }
     DiskScanner scanner(&storage);
     scanner.Refresh();
-    BootTaskInputs inputs = PlanInputs(scanner, args[1], args.size() > 2 ? args[2] : L"");
+    BootTaskInputs inputs =
+        PlanInputs(scanner, args[1], args.size() > 2 ? args[2] : L"", storage.GetMachine().facts.firmware);
     CliOut(L"firmware " + std::wstring(inputs.uefiFirmware ? L"UEFI" : L"BIOS") + L", image stage " +
            std::to_wstring(inputs.imageFolderStage));
     bool toolShown = false;

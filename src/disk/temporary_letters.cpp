@@ -85,7 +85,10 @@ void DiskScanner::MountLetterlessPartitions() {
     if (lettersMounted) return;
     const wchar_t* none = GetText(lit::kNone);
     for (total_partition_info& record : totalPartitions) {
-        if (record.busType == kUsbBus || record.letter != none || record.typeName == GetText(lit::kDiskExcludedType))
+        // A letter this scanner gave earlier and took away again is stale:
+        // the partition is letterless once more.
+        bool letterless = record.letter == none || record.mountedLetter != none;
+        if (record.busType == kUsbBus || !letterless || record.typeName == GetText(lit::kDiskExcludedType))
             continue;
         std::wstring letter = MountPartition(record.partitionKey);
         if (letter != none) {

@@ -17,6 +17,7 @@ public:
     CatalogIni(const std::wstring& path, bool enciphered, const std::wstring& key);
 
     void SetSection(const std::wstring& section) { section_ = section; }
+    const std::wstring& Section() const { return section_; }
     // The value, or the default when the key is missing (or, enciphered,
     // when it is empty or deciphers to nothing).
     std::wstring GetString(const std::wstring& key, const std::wstring& defaultValue) const;

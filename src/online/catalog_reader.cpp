@@ -37,7 +37,9 @@ void LogRefused(const std::wstring& section) {
     OutputDebugStringW(Formatted(lit::kCatalogRefusedLog, section).c_str());
 }
 
-std::vector<std::wstring> LinkNames(CatalogIni& ini) {
+}  // namespace
+
+std::vector<std::wstring> CatalogLinkNames(const CatalogIni& ini) {
     std::vector<std::wstring> names;
     std::wstring listed = ini.GetString(Text(lit::kKeyLinkNames), Text(lit::kRecordTextDefault));
     if (!listed.empty()) {
@@ -58,6 +60,12 @@ std::vector<std::wstring> LinkNames(CatalogIni& ini) {
     }
     return names;
 }
+
+std::wstring CatalogLinkAddressKey(const std::wstring& name) {
+    return EqualNoCase(name, Text(lit::kLinkMainName)) ? Text(lit::kKeyUrl) : Formatted(lit::kKeyUrlPattern, name);
+}
+
+namespace {
 
 uint8_t CategoryFlags(const std::wstring& words) {
     static const char* const kWords[] = {lit::kCategoryWordZ, lit::kCategoryWordG, lit::kCategoryWordP,
@@ -85,20 +93,26 @@ int CatalogReader::AddLink(int kind, const std::wstring& url) {
     return at->second;
 }
 
+CatalogIni CatalogLinkSection(const CatalogIni& record) {
+    CatalogIni ini = record;
+    std::wstring redirect = ini.GetString(Text(lit::kKeyLinkSection), Text(lit::kRecordTextDefault));
+    if (!redirect.empty()) ini.SetSection(redirect);
+    return ini;
+}
+
+std::wstring CatalogExpectedHash(const CatalogIni& links, const std::wstring& sectionName) {
+    return core::AsciiUpper(links.GetString(Text(lit::kKeyHash), Formatted(lit::kHashDefaultPattern, sectionName)));
+}
+
 void CatalogReader::ReadLinks(const CatalogIni& source, COnlinefileinfo& record) {
-    CatalogIni ini = source;
+    CatalogIni ini = CatalogLinkSection(source);
     const std::wstring none = Text(lit::kRecordTextDefault);
     record.linkCount = 0;
     record.linkCursor = 0;
     record.linkIndex = -1;
-    std::wstring redirect = ini.GetString(Text(lit::kKeyLinkSection), none);
-    if (!redirect.empty()) ini.SetSection(redirect);
-    record.expectedHash =
-        core::AsciiUpper(ini.GetString(Text(lit::kKeyHash), Formatted(lit::kHashDefaultPattern, record.sectionName)));
-    for (const std::wstring& name : LinkNames(ini)) {
-        std::wstring addressKey =
-            EqualNoCase(name, Text(lit::kLinkMainName)) ? Text(lit::kKeyUrl) : Formatted(lit::kKeyUrlPattern, name);
-        std::wstring address = ini.GetString(addressKey, none);
+    record.expectedHash = CatalogExpectedHash(ini, record.sectionName);
+    for (const std::wstring& name : CatalogLinkNames(ini)) {
+        std::wstring address = ini.GetString(CatalogLinkAddressKey(name), none);
         if (address.empty()) continue;
         int kind = ini.GetInt(Formatted(lit::kKeyKindPattern, name), 0);
         record.linkIndex = AddLink(kind, address);
@@ -243,5 +257,6 @@ int CatalogReader::ParseCatalog(const std::wstring& path, bool enciphered) {
     ReadPrebootRecords(ini);
     ReadCatalogRecords(ini, plainSections);
     ReadGlobalSection(ini);
+    ReadStickSettings(ini, plainSections);
     return 1;
 }

@@ -36,6 +36,8 @@ private:
     void ReadPrebootRecords(CatalogIni& ini);
     void ReadCatalogRecords(CatalogIni& ini, const std::vector<std::wstring>& plainSections);
     void ReadGlobalSection(CatalogIni& ini);
+    // After the lists: the stick settings (catalog_stick.cpp).
+    void ReadStickSettings(CatalogIni& ini, const std::vector<std::wstring>& plainSections);
     void ReadCategoryKeys(CatalogIni& ini);
     // 0 plain, 1 enciphered, -1 neither marker in the first line.
     int RecogniseMarker(const std::wstring& path, const std::wstring& cipheredMarker) const;
@@ -50,6 +52,14 @@ private:
     std::wstring imageDir_;
     std::wstring workDir_;
 };
+
+// A record's links: the section they are in (the record's own, or the one
+// its redirect key names), the expected digest there, the link names in
+// the order they are tried, and the key of a name's address.
+CatalogIni CatalogLinkSection(const CatalogIni& record);
+std::wstring CatalogExpectedHash(const CatalogIni& links, const std::wstring& sectionName);
+std::vector<std::wstring> CatalogLinkNames(const CatalogIni& links);
+std::wstring CatalogLinkAddressKey(const std::wstring& name);
 
 // One GET request; the body is appended to `body` (cleared first). True on
 // success. Certificates are checked against the system's trusted roots;

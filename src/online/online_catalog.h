@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "online/online_file_info.h"
+#include "online/stick_settings.h"
 
 // Lists and records read from the catalogue.
 struct OnlineCatalog {
@@ -44,6 +45,8 @@ struct CatalogSettings {
     std::wstring m_forcedVersions;
     std::wstring m_updateUrl;
     std::wstring m_updateNotice;
+    // What the USB maker reads (filled after the lists).
+    StickSettings m_stickSettings;
 };
 
 // The five built-in pre-boot records (7pe, 8pe, 10pe, 832pe, ud). Their

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,6 +33,59 @@ inline int CountContaining(const std::vector<std::wstring>& lines, const std::ws
     for (const auto& line : lines) n += line.find(part) != std::wstring::npos;
     return n;
 }
+
+// A store journal replayed into what the store holds: objects with their
+// description and elements, the display order, the timeout and the next
+// start. The first line (what the store held before) is not a command.
+struct BootStoreState {
+    std::map<std::wstring, std::map<std::wstring, std::wstring>> objects;
+    std::vector<std::wstring> displayOrder;
+    std::wstring timeout, bootSequence;
+
+    static BootStoreState Replay(const std::vector<std::wstring>& journal) {
+        BootStoreState state;
+        for (size_t i = 1; i < journal.size(); ++i) state.Apply(journal[i]);
+        return state;
+    }
+    bool Has(const std::wstring& id) const { return objects.count(id) != 0; }
+    std::wstring Element(const std::wstring& id, const std::wstring& name) const {
+        auto object = objects.find(id);
+        if (object == objects.end()) return L"(no object)";
+        auto element = object->second.find(name);
+        return element == object->second.end() ? L"(no element)" : element->second;
+    }
+
+private:
+    // `/store "STORE" /verb ARGUMENTS`
+    void Apply(const std::wstring& line) {
+        size_t close = line.find(L'"', line.find(L'"') + 1);
+        if (close == std::wstring::npos || line.compare(close + 1, 2, L" /") != 0) return;
+        std::wistringstream in(line.substr(close + 3));
+        std::wstring verb, id;
+        in >> verb >> id;
+        std::wstring rest;
+        std::getline(in, rest);
+        if (!rest.empty() && rest[0] == L' ') rest.erase(0, 1);
+        if (verb == L"create") {
+            size_t open = rest.find(L'"');
+            objects[id][L"description"] = rest.substr(open + 1, rest.find(L'"', open + 1) - open - 1);
+        } else if (verb == L"delete") {
+            objects.erase(id);
+            displayOrder.erase(std::remove(displayOrder.begin(), displayOrder.end(), id), displayOrder.end());
+            if (bootSequence == id) bootSequence.clear();
+        } else if (verb == L"set") {
+            size_t space = rest.find(L' ');
+            objects[id][rest.substr(0, space)] = space == std::wstring::npos ? L"" : rest.substr(space + 1);
+        } else if (verb == L"displayorder") {
+            if (std::find(displayOrder.begin(), displayOrder.end(), id) == displayOrder.end())
+                displayOrder.push_back(id);
+        } else if (verb == L"timeout") {
+            timeout = id;
+        } else if (verb == L"bootsequence") {
+            bootSequence = id;
+        }
+    }
+};
 
 class BootHarness {
 public:

@@ -7,7 +7,9 @@
 namespace {
 
 const std::wstring kEntry = L"{6d3b0f58-2a4e-4c1b-9f7a-5e0c1d2b3a41}";
+const std::wstring kOptions = L"{6d3b0f58-2a4e-4c1b-9f7a-5e0c1d2b3a42}";
 const std::wstring kCopyEntry = L"{6d3b0f58-2a4e-4c1b-9f7a-5e0c1d2b3a43}";
+const std::wstring kGptStore = L"\\EFI\\Microsoft\\Boot\\BCD";
 
 int IndexOfLetter(const DiskScanner& scanner, const std::wstring& letter) {
     for (size_t i = 0; i < scanner.totalPartitions.size(); ++i)
@@ -59,6 +61,19 @@ protected:
         for (const auto& record : machine.scanner.totalPartitions)
             if (record.typeName == typeName) return record.mountedLetter;
         return L"";
+    }
+
+    // The preparation while Windows keeps its own store open: a plain copy
+    // of a store is refused, every other copy is made. The journal's lines
+    // go to `notes`.
+    int PrepareWithStoresHeldOpen(std::vector<std::wstring>& notes) {
+        BootTask task = Task(Inputs());
+        task.SetFileCopier([](const std::wstring& source, const std::wstring& target, bool noOverwrite) {
+            if (source.size() > 4 && source.compare(source.size() - 4, 4, L"\\BCD") == 0) return 0;
+            return CopyFileTo(source, target, noOverwrite);
+        });
+        task.SetJournal([&notes](const std::wstring& line) { notes.push_back(line); });
+        return task.PrepareVevOreBoot();
     }
 
     BootHarness harness;
@@ -181,6 +196,117 @@ TEST_F(TwoBootDisks, FailedCreationStopsThatStoreAndIsNotCounted) {
     EXPECT_EQ(0u, onGpt.back().find(L"5\t"));
     EXPECT_FALSE(FileExists(gptStore + L".vevore"));
     EXPECT_TRUE(FileExists(Store(L"NTFS", L"\\Boot\\BCD.vevore")));
+}
+
+TEST_F(BootPreparation, StoreHeldOpenIsBackedUpThroughTheToolsExport) {
+    std::vector<std::wstring> notes;
+    EXPECT_EQ(1, PrepareWithStoresHeldOpen(notes));
+
+    const std::wstring store = LetterOf(L"EFI System") + kGptStore;
+    std::vector<std::wstring> log = harness.Log();
+    ASSERT_EQ(18u, log.size());
+    // The store as it was, exported before the first change; the finished
+    // store exported before the next start is named.
+    EXPECT_EQ(L"0\t/store \"" + store + L"\" /export \"" + store + L".12161730\"", log.front());
+    EXPECT_EQ(L"0\t/store \"" + store + L"\" /export \"" + store + L".vevore\"", log[16]);
+    EXPECT_EQ(1u, ReadLines(store + L".12161730").size());
+    EXPECT_EQ(16u, ReadLines(store + L".vevore").size());
+    EXPECT_EQ(2, CountContaining(notes, GetText(lit::kPreExportNote)));
+    EXPECT_EQ(0, CountContaining(notes, GetText(lit::kPreExportFailedNote)));
+}
+
+TEST_F(BootPreparation, FailedExportIsLoggedAsNoBackupAndTheEntryIsStillMade) {
+    harness.Script(L"/export => 5\n");
+    std::vector<std::wstring> notes;
+    // The backups are for people; the one-time start returns to Windows by
+    // itself, so the entry is made without them.
+    EXPECT_EQ(1, PrepareWithStoresHeldOpen(notes));
+    const std::wstring store = LetterOf(L"EFI System") + kGptStore;
+    EXPECT_FALSE(FileExists(store + L".12161730"));
+    EXPECT_FALSE(FileExists(store + L".vevore"));
+    EXPECT_EQ(kEntry, BootStoreState::Replay(ReadLines(store)).bootSequence);
+    EXPECT_EQ(0, CountContaining(notes, GetText(lit::kPreExportNote)));
+    EXPECT_EQ(1, CountContaining(notes, GetText(lit::kPreExportFailedNote) + store + L".12161730"));
+    EXPECT_EQ(1, CountContaining(notes, GetText(lit::kPreExportFailedNote) + store + L".vevore"));
+}
+
+TEST_F(BootPreparation, LocalEntryIsInstalledThenRemoved) {
+    BootTask task = Task(Inputs());
+    task.InstallLocalBootEntry();
+    // The store lies in the EFI partition's folder again: its temporary
+    // letter is gone.
+    const std::wstring espLetter = LetterOf(L"EFI System");
+    EXPECT_FALSE(RootVisible(espLetter)) << espLetter;
+    const std::wstring store = machine.Storage().HomeFolder(0, 1) + kGptStore;
+    EXPECT_EQ("image", TestFolder::Read(systemDrive + L"\\VevoreBoot\\vpe.wim"));
+    EXPECT_EQ("efi sdi", TestFolder::Read(systemDrive + L"\\VevoreBoot\\boot.sdi"));
+    EXPECT_EQ("2026-12-16 17:30", TestFolder::Read(systemDrive + L"\\VevoreBoot\\installed.txt"));
+
+    BootStoreState state = BootStoreState::Replay(ReadLines(store));
+    const std::wstring ramdisk = L"ramdisk=[" + systemDrive + L"]\\VevoreBoot\\vpe.wim," + kOptions;
+    EXPECT_EQ(L"Vevore 一键装机 PE", state.Element(kEntry, L"description"));
+    EXPECT_EQ(ramdisk, state.Element(kEntry, L"device"));
+    EXPECT_EQ(ramdisk, state.Element(kEntry, L"osdevice"));
+    EXPECT_EQ(L"\\windows\\system32\\boot\\winload.efi", state.Element(kEntry, L"path"));
+    EXPECT_EQ(L"yes", state.Element(kEntry, L"winpe"));
+    EXPECT_EQ(L"partition=" + systemDrive, state.Element(kOptions, L"ramdisksdidevice"));
+    EXPECT_EQ(L"\\VevoreBoot\\boot.sdi", state.Element(kOptions, L"ramdisksdipath"));
+    EXPECT_EQ(std::vector<std::wstring>{kEntry}, state.displayOrder);
+    EXPECT_EQ(L"5", state.timeout);
+    // A permanent entry in the menu, not the next start.
+    EXPECT_EQ(L"", state.bootSequence);
+    EXPECT_FALSE(state.Has(kCopyEntry));
+    // The store as it was is kept; no finished copy is made of this entry.
+    EXPECT_EQ(1u, ReadLines(store + L".12161730").size());
+    EXPECT_FALSE(FileExists(store + L".vevore"));
+
+    harness.clock.SetLocalTime({2026, 12, 3, 16, 17, 45, 0, 0});
+    task.RemoveLocalBootEntry();
+    EXPECT_FALSE(RootVisible(LetterOf(L"EFI System")));
+    EXPECT_FALSE(FileExists(systemDrive + L"\\VevoreBoot\\vpe.wim"));
+    EXPECT_FALSE(FileExists(systemDrive + L"\\VevoreBoot\\installed.txt"));
+    state = BootStoreState::Replay(ReadLines(store));
+    EXPECT_FALSE(state.Has(kEntry));
+    EXPECT_FALSE(state.Has(kOptions));
+    EXPECT_TRUE(state.displayOrder.empty());
+    // Removal changes no backup and makes none.
+    EXPECT_EQ(1u, ReadLines(store + L".12161730").size());
+    EXPECT_FALSE(FileExists(store + L".12161745"));
+}
+
+// UEFI firmware starting an MBR disk reads the store on the partition of
+// type 0xEF; a BIOS would start the active partition, and there is none.
+class UefiOnMbr : public BootPreparation {
+protected:
+    UefiOnMbr() : BootPreparation(L"uefi-mbr.machine") {}
+};
+
+TEST_F(UefiOnMbr, EfiTypePartitionTakesTheEntryOnlyUnderUefi) {
+    const std::wstring espType = DiskScanner::MbrTypeName(0xEF);
+    BootTaskInputs in = Inputs();
+    in.uefiFirmware = false;
+    EXPECT_EQ(0, Task(in).PrepareVevOreBoot());
+    EXPECT_TRUE(harness.Log().empty());
+
+    in.uefiFirmware = true;
+    BootTask task = Task(in);
+    std::vector<BootPartition> found = task.FindBootPartitions();
+    ASSERT_EQ(1u, found.size());
+    EXPECT_EQ(espType, machine.scanner.totalPartitions[found[0].index].typeName);
+    EXPECT_EQ(core::BootStyle::kGpt, found[0].style);
+    const std::wstring store = LetterOf(espType.c_str()) + kGptStore;
+    EXPECT_EQ(store, found[0].store);
+
+    EXPECT_EQ(1, task.PrepareVevOreBoot());
+    BootStoreState state = BootStoreState::Replay(ReadLines(store));
+    EXPECT_EQ(L"\\windows\\system32\\boot\\winload.efi", state.Element(kEntry, L"path"));
+    EXPECT_EQ(L"ramdisk=[" + task.imageDrive + L"]\\" + task.imageDir + L"\\vpe.wim," + kOptions,
+              state.Element(kEntry, L"device"));
+    EXPECT_EQ(kEntry, state.bootSequence);
+    // Backed up as a GPT store is, and the support file is the EFI one.
+    EXPECT_EQ(1u, ReadLines(store + L".12161730").size());
+    EXPECT_EQ(16u, ReadLines(store + L".vevore").size());
+    EXPECT_EQ("efi sdi", TestFolder::Read(imageFolder + L"\\PE\\boot.sdi"));
 }
 
 }  // namespace

@@ -31,6 +31,19 @@ has "^run /store \"C:\\\\Boot\\\\BCD\" /set $E osdevice ramdisk=\\[D:\\]\\\\PE\\
 has 'winload.exe$' mbr
 has '^armed 1$' mbr
 
+# UEFI on an MBR disk (the description says so): the 0xEF partition takes
+# the entry in the GPT store; under a BIOS nothing is bootable.
+run boot-plan "$MACHINES\\uefi-mbr.machine" 'C:\VevoreImages\PE\vpe.wim'
+[ "$rc" = 0 ] || fail "boot-plan uefi-mbr rc=$rc $(cat "$WORK/err")"
+has '^firmware UEFI' uefi-mbr
+has '^boot partition [D-Y]: GPT [D-Y]:\\EFI\\Microsoft\\Boot\\BCD$' uefi-mbr
+has 'winload.efi$' uefi-mbr
+has '^armed 1$' uefi-mbr
+run boot-plan "$MACHINES\\uefi-mbr.machine" 'C:\VevoreImages\PE\vpe.wim' bios
+has '^firmware BIOS' "uefi-mbr bios"
+[ "$(count '^boot partition')" = 0 ] || fail "uefi-mbr bios: no boot partition"
+has '^armed 0$' "uefi-mbr bios"
+
 # ini-decipher: a file written with the program's cipher reads back plain.
 run encrypt 'task key' 'Win10 专业版.iso'
 hex=$(cat "$WORK/out")

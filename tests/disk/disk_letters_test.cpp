@@ -51,6 +51,14 @@ TEST(TemporaryLetters, EfiAndRecoveryGetLettersReservedPartitionDoesNot) {
     EXPECT_EQ(L"D:", scanner.totalPartitions[0].letter);  // kept until the next Refresh
     EXPECT_EQ("boot", TestFolder::Read(machine->HomeFolder(0, 1) + L"\\EFI\\Boot\\marker.txt"));
 
+    // Mounting again before a Refresh gives the partitions letters again.
+    scanner.MountLetterlessPartitions();
+    EXPECT_EQ(2u, DefinitionCount(machine));
+    EXPECT_EQ(L"D:", scanner.totalPartitions[0].mountedLetter);
+    EXPECT_EQ("boot", TestFolder::Read(L"D:\\EFI\\Boot\\marker.txt"));
+    scanner.UnmountTemporaryLetters();
+    EXPECT_EQ(0u, DefinitionCount(machine));
+
     scanner.Refresh();
     EXPECT_EQ(None(), scanner.totalPartitions[0].letter);
 }

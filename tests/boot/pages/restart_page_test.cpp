@@ -3,9 +3,8 @@
 // the main window for the restart once, as the worker's last act; a boot
 // that cannot be armed writes nothing, asks for nothing and says why.
 #include "backup/restart_page.h"
-#include "boot_harness.h"
 #include "page_thread.h"
-#include "app/vevore_app.h"
+#include "restart_app.h"
 
 #include <gtest/gtest.h>
 
@@ -19,41 +18,11 @@ class RestartPage : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(machine.Ready());
-        imageFolder = harness.folder / L"镜像 文件夹";
-        systemDrive = harness.folder / L"system";
-        CreateFolderTree(imageFolder + L"\\PE");
-        CreateFolderTree(systemDrive);
-        TestFolder::Write(imageFolder + L"\\PE\\vpe.wim", "pre-boot image");
-        CreateFolderTree(harness.folder / L"Boot\\DVD\\EFI");
-        TestFolder::Write(harness.folder / L"Boot\\DVD\\EFI\\boot.sdi", "efi sdi");
-        saved.imageDir = theApp.m_imageDir;
-        theApp.m_diskScanner = &machine.scanner;
-        theApp.m_imageDir = imageFolder;
-        theApp.m_systemDrive = systemDrive;
-        theApp.m_workDir = harness.workDir;
-        theApp.m_windowsDir = harness.folder.Path();
-        theApp.m_systemPartitionIndex = 2;  // C:
-        theApp.m_imageFolderStage = 1;
-        theApp.m_directDownload = 0;
-        COnlinefileinfo preboot;
-        preboot.fileName = L"vpe.wim";
-        preboot.altFolder = imageFolder + L"\\PE";
-        preboot.state = kFilePresent;
-        theApp.m_prebootList.assign(3, preboot);
-        theApp.m_imageChoice = 2;
-        COnlinefileinfo image;
-        image.fileName = L"Win10 专业版.iso";
-        image.number7 = 6;
-        theApp.m_entryList.assign(1, image);
-        theApp.m_listSelection = 0;
-        theApp.m_selectionKind = 1;
+        app.Apply(harness, machine);
+        imageFolder = app.imageFolder;
+        systemDrive = app.systemDrive;
     }
-    void TearDown() override {
-        theApp.m_diskScanner = nullptr;
-        theApp.m_imageDir = saved.imageDir;
-        theApp.m_prebootList.clear();
-        theApp.m_entryList.clear();
-    }
+    void TearDown() override { app.Restore(); }
 
     void Start() {
         page.Call([&] {
@@ -78,10 +47,8 @@ protected:
 
     BootHarness harness;
     ScannedMachine machine{L"gpt-uefi.machine"};
+    RestartApp app;
     std::wstring imageFolder, systemDrive;
-    struct {
-        std::wstring imageDir;
-    } saved;
     bool busyAtStart = false;
     PageThread<CRebootDlg> page;
 };
