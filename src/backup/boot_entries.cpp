@@ -54,7 +54,12 @@ core::BootEntryRequest BootTask::EntryRequest(const BootPartition& partition) co
 }
 
 bool BootTask::AddImageBootEntry(const BootPartition& partition) {
-    CopySupportFile(partition.style, imageDrive + GetText(lit::kPreSeparator) + imageDir + GetText(lit::kPreSupportName));
+    // A RAM-disk entry without its support file starts nothing: no entry.
+    if (!CopySupportFile(partition.style,
+                         imageDrive + GetText(lit::kPreSeparator) + imageDir + GetText(lit::kPreSupportName))) {
+        Note(GetText(lit::kPreJournalNoSupport) + partition.store);
+        return false;
+    }
     if (partition.style == core::BootStyle::kGpt && in_.isWow64 && in_.systemOsName == GetText(lit::kPreGptFilesSystem))
         ReplaceGptBootFiles(partition.letter);
     core::BootPlan plan = core::BuildImageEntryPlan(BootCommandTextsFromStore(), EntryRequest(partition),
@@ -72,8 +77,11 @@ bool BootTask::AddSystemCopyBootEntry(const BootPartition& partition, bool keepN
     // The RAM disk of this entry is the copy kept on the system partition.
     request.drive = in_.systemDrive;
     request.folder = GetText(lit::kPreFolderBBare);
-    CopySupportFile(partition.style, in_.systemDrive + GetText(lit::kPreSeparator) + request.folder +
-                                         GetText(lit::kPreSupportName));
+    if (!CopySupportFile(partition.style, in_.systemDrive + GetText(lit::kPreSeparator) + request.folder +
+                                              GetText(lit::kPreSupportName))) {
+        Note(GetText(lit::kPreJournalNoSupport) + partition.store);
+        return false;
+    }
     core::BootPlan plan =
         core::BuildSystemCopyPlan(BootCommandTextsFromStore(), request, keepNextBoot, reuseIdentifiers);
     return RunPlan(plan, partition.store);
@@ -115,11 +123,12 @@ void BootTask::BackUpStore(const std::wstring& store, const std::wstring& backup
 
 // The RAM-disk support file comes from the work folder, or else from the
 // running Windows' own boot files; none is shipped.
-void BootTask::CopySupportFile(core::BootStyle style, const std::wstring& target) {
+bool BootTask::CopySupportFile(core::BootStyle style, const std::wstring& target) {
     std::wstring source = in_.workDir + GetText(lit::kPreSupportName);
     if (!FileExists(source))
         source = in_.windowsDir + GetText(style == core::BootStyle::kGpt ? lit::kPreSupportEfi : lit::kPreSupportPcat);
-    CopyFile(source, target, true);
+    // One left by an earlier preparation serves as well.
+    return CopyFile(source, target, true) == 1 || FileExists(target);
 }
 
 void BootTask::ReplaceGptBootFiles(const std::wstring& letter) {

@@ -111,7 +111,8 @@ private:
     core::BootEntryRequest EntryRequest(const BootPartition& partition) const;
     bool RunPlan(const core::BootPlan& plan, const std::wstring& store);
     void BackUpStore(const std::wstring& store, const std::wstring& backup);
-    void CopySupportFile(core::BootStyle style, const std::wstring& target);
+    // True when the support file is at `target` afterwards.
+    bool CopySupportFile(core::BootStyle style, const std::wstring& target);
     void ReplaceGptBootFiles(const std::wstring& letter);
     int CopyFile(const std::wstring& source, const std::wstring& target, bool noOverwrite);
     void RemoveMarkers();

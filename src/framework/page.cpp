@@ -9,6 +9,9 @@ CPage::CPage(int templateId, COLORREF background, SIZE dialogUnits)
 
 bool CPage::CreatePage(HWND parent) {
     if (!CreateModeless(parent)) return false;
+    // The page answers to its template number among the main window's
+    // children, as its controls answer to theirs.
+    SetWindowLongPtrW(Handle(), GWLP_ID, TemplateId());
     m_font.Reset(fw::CreatePointFont(90, GetText(lit::kUiFace)));
     Send(WM_SETFONT, reinterpret_cast<WPARAM>(m_font.Get()), FALSE);
     return true;

@@ -213,9 +213,14 @@ void COsDownloadDlg::OnCancel() {
 }
 
 void COsDownloadDlg::OnInstall() {
-    if (!m_ready || m_job.IsBusy()) return;
+    // One question at a time (the automatic install may have opened it
+    // already), and none once the restart page has taken over.
+    if (!m_ready || m_job.IsBusy() || m_asking || !IsVisible()) return;
     const char* question = theApp.m_directDownload ? lit::kDownloadPrebootQuestion : lit::kDownloadInstallQuestion;
-    if (ShowMessageBox(GetText(question), MB_YESNO | MB_ICONQUESTION, 0, 0) != IDYES) return;
+    m_asking = true;
+    const int answer = ShowMessageBox(GetText(question), MB_YESNO | MB_ICONQUESTION, 0, 0);
+    m_asking = false;
+    if (answer != IDYES) return;
     SendMessageW(GetParent(Handle()), MainWindowMessages::kWizardStep, kTemplateId, 1);
     if (m_restart) m_restart->StartPreparation();
 }

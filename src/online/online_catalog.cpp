@@ -8,6 +8,12 @@ OnlineCatalog::OnlineCatalog()
       m_catalogMarker(GetText(lit::kCatalogMarker)),
       m_catalogKey(GetText(lit::kCatalogKey)) {}
 
+void OnlineCatalog::CloseImageFiles() {
+    for (auto* list : {&m_entryList, &m_prebootList, &m_groupList})
+        for (COnlinefileinfo& record : *list) record.fileHandle.Close();
+    for (COnlinefileinfo& record : m_catalogRecords) record.fileHandle.Close();
+}
+
 CatalogSettings::CatalogSettings()
     : m_link1Url(GetText(lit::kLink1Url)),
       m_link2Url(GetText(lit::kLink2Url)),

@@ -10,6 +10,8 @@
 // Lists and records read from the catalogue.
 struct OnlineCatalog {
     OnlineCatalog();
+    // Closes every image a record keeps open (the records stay).
+    void CloseImageFiles();
 
     std::vector<COnlinefileinfo> m_entryList;    // images offered for online install, in section order
     std::vector<COnlinefileinfo> m_prebootList;  // five built-in records, indexed by m_imageChoice

@@ -106,6 +106,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // What the pre-boot side would find after the restart, kept beside the
     // program; then the volume folders go back where the description keeps
     // them.
+    // The records keep their verified images open; the volumes can only go
+    // home once they let go.
+    theApp.CloseImageFiles();
     if (g_demoMachine && theApp.m_rebootOnExit)
         g_demoMachine->SaveSnapshot(theApp.m_moduleDir + L"\\" + GetText(lit::kSimRestartSnapshot));
     if (g_demoMachine) g_demoMachine->Close();

@@ -97,6 +97,20 @@ TEST_F(BootPreparation, GptMachineGetsOneArmedEntryOnItsEfiPartition) {
     EXPECT_EQ(33u, ReadLines(store).size());
 }
 
+// Neither the work folder nor Windows has the RAM-disk support file: an
+// entry would start nothing, so no store is touched and nothing is armed.
+TEST_F(BootPreparation, NoSupportFileNoEntry) {
+    DeleteFolderTree((windowsDir + L"\\Boot").c_str());
+    BootTask task = Task(Inputs());
+    EXPECT_EQ(0, task.PrepareVevOreBoot());
+    EXPECT_TRUE(harness.Log().empty());
+    EXPECT_FALSE(FileExists(imageFolder + L"\\PE\\boot.sdi"));
+    // One left there by an earlier preparation serves.
+    TestFolder::Write(imageFolder + L"\\PE\\boot.sdi", "kept sdi");
+    EXPECT_EQ(1, task.PrepareVevOreBoot());
+    EXPECT_EQ("kept sdi", TestFolder::Read(imageFolder + L"\\PE\\boot.sdi"));
+}
+
 TEST_F(BootPreparation, SplitImagePathTable) {
     BootTaskInputs in = Inputs();
     in.imageDir = L"D:\\VevoreImages";

@@ -214,4 +214,18 @@ TEST(SimulatedStorage, VolumesGoHomeWhenTheMachineCloses) {
     EXPECT_TRUE(FileExists(MachinePath(L"volumes\\mbr-basic-d\\资料\\readme.txt")));
 }
 
+// A sandbox an earlier run could not delete holds nothing of this machine:
+// its files must not show on a volume that has no folder of its own.
+TEST(SimulatedStorage, ACopyStartsFromAnEmptySandbox) {
+    TestFolder folder;
+    const std::wstring sandbox = folder.Path() + L"\\machine";
+    CreateFolderTree(sandbox + L"\\volumes\\disk0-part1");
+    TestFolder::Write(sandbox + L"\\volumes\\disk0-part1\\stale.txt", "left by another machine");
+    platform::SimulatedStorage storage;
+    std::wstring error;
+    ASSERT_TRUE(storage.OpenCopy(MachinePath(L"mbr-basic.machine"), sandbox, error)) << ToUtf8(error);
+    EXPECT_FALSE(FileExists(sandbox + L"\\volumes\\disk0-part1\\stale.txt"));
+    storage.Close();
+}
+
 }  // namespace

@@ -14,12 +14,6 @@ namespace guitest {
 
 namespace {
 
-std::wstring FromUnixPath(const char* unix) {
-    std::wstring path = L"Z:";
-    for (const char* p = unix; *p; ++p) path += *p == '/' ? L'\\' : static_cast<wchar_t>(*p);
-    return path;
-}
-
 bool PngEncoder(CLSID& clsid) {
     UINT count = 0, size = 0;
     if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0) return false;
@@ -71,6 +65,14 @@ HWND FindTitled(DWORD id, bool byProcess, const std::wstring& title, DWORD timeo
     return result;
 }
 
+}  // namespace
+
+std::wstring FromUnixPath(const char* unix) {
+    std::wstring path = L"Z:";
+    for (const char* p = unix; *p; ++p) path += *p == '/' ? L'\\' : static_cast<wchar_t>(*p);
+    return path;
+}
+
 void CopyTree(const std::wstring& from, const std::wstring& to) {
     CreateDirectoryW(to.c_str(), nullptr);
     WIN32_FIND_DATAW found;
@@ -86,8 +88,6 @@ void CopyTree(const std::wstring& from, const std::wstring& to) {
     } while (FindNextFileW(find, &found));
     FindClose(find);
 }
-
-}  // namespace
 
 std::wstring BuildDir() { return FromUnixPath(VEVORE_BUILD_DIR); }
 std::wstring SkinDir() { return BuildDir() + L"\\skin"; }

@@ -9,6 +9,10 @@
 
 namespace guitest {
 
+// A host path as Wine shows it (Z:\...).
+std::wstring FromUnixPath(const char* unix);
+// Copies a folder tree, files and subfolders.
+void CopyTree(const std::wstring& from, const std::wstring& to);
 // The build folder as a Windows path (VevoreSim.exe and skin\ live there).
 std::wstring BuildDir();
 std::wstring SkinDir();

@@ -8,6 +8,7 @@
 
 #include "controls/my_message_box.h"
 #include "gui_support.h"
+#include "program_runner.h"
 #include "base/file_utils.h"
 #include "base/text_encoding.h"
 #include "app/vevore_app.h"
@@ -17,36 +18,7 @@ using guitest::WaitUntil;
 
 namespace {
 
-class Program {
-public:
-    explicit Program(const std::wstring& exe) : exe_(exe) { started_ = guitest::StartProgram(exe, info_); }
-    ~Program() {
-        if (started_) {
-            if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(info_.hProcess, 9);
-            WaitForSingleObject(info_.hProcess, 10000);
-            CloseHandle(info_.hProcess);
-            CloseHandle(info_.hThread);
-        }
-    }
-    bool Started() const { return started_; }
-    DWORD Id() const { return info_.dwProcessId; }
-    HANDLE Process() const { return info_.hProcess; }
-    HWND MainWindow(DWORD timeoutMs = 30000) {
-        return guitest::FindProcessDialog(info_.dwProcessId, theApp.m_windowTitle, timeoutMs);
-    }
-    bool Ended(DWORD timeoutMs) { return guitest::WaitForExit(info_.hProcess, timeoutMs); }
-    DWORD ExitCode() const {
-        DWORD code = 0;
-        GetExitCodeProcess(info_.hProcess, &code);
-        return code;
-    }
-    std::wstring Folder() const { return ParentFolder(exe_); }
-
-private:
-    std::wstring exe_;
-    PROCESS_INFORMATION info_ = {};
-    bool started_ = false;
-};
+using guitest::Program;
 
 std::string ReadFileText(const std::wstring& path) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);

@@ -62,7 +62,9 @@ bool SimulatedStorage::OpenCopy(const std::wstring& machineFile, const std::wstr
     sim::Machine machine;
     if (!sim::ReadMachineFile(machineFile, machine, error)) return false;
     machineDir_ = ParentFolder(machineFile);
-    if (!CreateFolderTree(sandbox)) {
+    // Whatever an earlier run left there is not this machine's.
+    DeleteFolderTree(sandbox.c_str());
+    if (IsFolder(sandbox) || !CreateFolderTree(sandbox)) {
         error = L"cannot create " + sandbox;
         return false;
     }

@@ -24,6 +24,8 @@ protected:
         CreateFolderTree(imageFolder + L"\\PE");
         CreateFolderTree(systemDrive);
         TestFolder::Write(imageFolder + L"\\PE\\vpe.wim", "pre-boot image");
+        CreateFolderTree(harness.folder / L"Boot\\DVD\\EFI");
+        TestFolder::Write(harness.folder / L"Boot\\DVD\\EFI\\boot.sdi", "efi sdi");
         saved.imageDir = theApp.m_imageDir;
         theApp.m_diskScanner = &machine.scanner;
         theApp.m_imageDir = imageFolder;
