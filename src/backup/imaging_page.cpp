@@ -46,6 +46,9 @@ std::wstring DialogFilter(const char* name) {
     return filter + L'\0';
 }
 
+// The installed system's name, none when no system was found.
+std::wstring SystemName() { return theApp.m_systemOsName == GetText(lit::kNone) ? L"" : theApp.m_systemOsName; }
+
 bool HasImageFolder() { return !theApp.m_imageDir.empty() && theApp.m_imageDir != GetText(lit::kNone); }
 
 }  // namespace
@@ -222,7 +225,7 @@ void CGhostDlg::SetDefaultBackupPath() {
     parts.separator = GetText(lit::kPathSeparator);
     parts.prefix = GetText(lit::kImagingNamePrefix);
     parts.joiner = GetText(lit::kImagingNameJoiner);
-    parts.systemName = theApp.m_systemOsName;
+    parts.systemName = SystemName();
     parts.bitsText = GetText(theApp.m_isWow64 ? lit::kImaging64BitText : lit::kImaging32BitText);
     parts.extension = Extension(imageFormat);
     backupImagePath = core::DefaultBackupImagePath(parts);
@@ -279,7 +282,7 @@ void CGhostDlg::OnChooseBackupImage() {
     core::BackupPathParts parts;
     parts.prefix = GetText(lit::kImagingNamePrefix);
     parts.joiner = GetText(lit::kImagingNameJoiner);
-    parts.systemName = theApp.m_systemOsName;
+    parts.systemName = SystemName();
     parts.bitsText = GetText(theApp.m_isWow64 ? lit::kImaging64BitText : lit::kImaging32BitText);
     wchar_t file[MAX_PATH] = {};
     wcsncpy(file, core::BackupImageBaseName(parts).c_str(), MAX_PATH - 1);

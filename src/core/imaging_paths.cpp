@@ -6,6 +6,8 @@ namespace core {
 
 namespace {
 
+bool FitsFileName(wchar_t c) { return c >= 32 && std::wstring(L"<>:\"/\\|?*").find(c) == std::wstring::npos; }
+
 wchar_t UpperAsciiChar(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
 
 }  // namespace
@@ -17,7 +19,10 @@ std::wstring UpperAscii(const std::wstring& text) {
 }
 
 std::wstring BackupImageBaseName(const BackupPathParts& parts) {
-    return parts.prefix + parts.joiner + parts.systemName + parts.bitsText;
+    std::wstring name;
+    for (wchar_t c : parts.systemName)
+        if (FitsFileName(c)) name += c;
+    return parts.prefix + (name.empty() ? L"" : parts.joiner + name) + parts.bitsText;
 }
 
 std::wstring DefaultBackupImagePath(const BackupPathParts& parts) {

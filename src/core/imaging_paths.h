@@ -18,7 +18,9 @@ struct BackupPathParts {
     std::wstring extension;  // of the chosen format
 };
 
-// The proposed file name without folder and extension.
+// The proposed file name without folder and extension: prefix, joiner,
+// system name and bits text. Characters a file name cannot hold are left
+// out of the system name; without a name the joiner goes too.
 std::wstring BackupImageBaseName(const BackupPathParts& parts);
 // folder + separator + base name + extension, all in upper case; empty when
 // there is no folder.

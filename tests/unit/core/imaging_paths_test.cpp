@@ -24,6 +24,21 @@ TEST(DefaultBackupImagePath, JoinsThePiecesInUpperCaseAndNeedsAFolder) {
     EXPECT_EQ(L"", core::DefaultBackupImagePath(none));
 }
 
+TEST(BackupImageBaseName, KeepsOnlyWhatAFileNameCanHold) {
+    const struct { const wchar_t* systemName; const wchar_t* expected; } cases[] = {
+        {L"Windows 7 旗舰版", L"Vevore_Windows 7 旗舰版_x64"},
+        {L"<无>", L"Vevore_无_x64"},
+        {L"Win:10/\\|?*\"", L"Vevore_Win10_x64"},
+        {L"", L"Vevore_x64"},  // no system found: no empty field
+        {L"<>", L"Vevore_x64"},
+    };
+    for (const auto& c : cases) {
+        core::BackupPathParts parts = Parts();
+        parts.systemName = c.systemName;
+        EXPECT_EQ(c.expected, core::BackupImageBaseName(parts)) << c.systemName;
+    }
+}
+
 TEST(ImageExtension, AppendedUnlessPresentInAnyCase) {
     const struct { const wchar_t* path; const wchar_t* expected; } cases[] = {
         {L"E:\\b\\sys", L"E:\\b\\sys.GHO"},
