@@ -10,6 +10,9 @@
 #include "app/page_roles.h"
 #include "framework/page.h"
 
+// The boot preparation's inputs, copied from the application state.
+BootTaskInputs BootInputsOfApplication();
+
 class CRebootDlg : public CPage, public RestartRole {
 public:
     static constexpr int kTemplateId = 137;

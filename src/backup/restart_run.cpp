@@ -12,11 +12,18 @@ RestartOutcome RunInstallPreparation(const RestartJob& job, const std::function<
     BootTask task(*job.disks, job.boot, job.runner, job.system);
     task.SplitImagePath(job.preBootPath);
     if (task.PrepareVevOreBoot() == 0) return RestartOutcome::kNoBootEntry;
+    auto cancelled = [&job] { return job.cancelled && job.cancelled(); };
+    if (cancelled()) return RestartOutcome::kCancelled;
     if (job.directDownload) {
         task.RemoveTaskFile();
     } else {
-        status(GetText(lit::kRestartWritingTask));
+        const bool install = job.task.variant == TaskRequest::kInstall;
+        status(GetText(install ? lit::kRestartWritingTask : lit::kImagingWritingTask));
         task.WriteTaskFile(job.task);
+        if (cancelled()) {
+            task.RemoveTaskFile();
+            return RestartOutcome::kCancelled;
+        }
     }
     status(GetText(lit::kRestartReady));
     return RestartOutcome::kArmed;

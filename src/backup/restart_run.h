@@ -1,6 +1,6 @@
-// The restart page's work, window-free: record the chosen pre-boot image,
+// The restart page's work (and the imaging page's finish), window-free: record the chosen pre-boot image,
 // arm the boot into it, write (or, for a direct download, clear) the
-// reinstall task. RunInstallPreparation does it on the calling thread;
+// reinstall task (or the backup or restore task). RunInstallPreparation does it on the calling thread;
 // RestartRun runs it on a worker of its own for the page and, when the boot
 // is armed, ends by asking the main window for the restart.
 #pragma once
@@ -27,12 +27,16 @@ struct RestartJob {
     std::function<void()> recordChoice;
     BootToolRunner runner;  // the process runner when empty
     platform::System* system = nullptr;
+    // Asked once the boot is armed and again after the task is written: a
+    // run the user stopped leaves no task behind and asks for no restart.
+    std::function<bool()> cancelled;
 };
 
 enum class RestartOutcome {
     kArmed,          // the restart will start the pre-boot environment
     kNoPreBootFile,  // the chosen file is missing or unchecked: nothing done
     kNoBootEntry,    // no boot partition took the entry: no task, no restart
+    kCancelled,      // stopped by the user: no task, no restart
 };
 
 // `status` receives the texts of the steps.

@@ -1,6 +1,7 @@
 #include "shell/page_factory.h"
 
 #include "backup/data_notice_page.h"
+#include "backup/imaging_page.h"
 #include "backup/restart_page.h"
 #include "backup/user_files_page.h"
 #include "online/download_page.h"
@@ -44,7 +45,7 @@ PageSet CreatePages() {
     COsinfoDlg* systemInfo = Put(set, PageSet::kOsInfo, std::make_unique<COsinfoDlg>());
     set.systemInfo = systemInfo;
     set.usbMaker = Place<UsbMakerRole>(set, PageSet::kUsbMaker, 131, kPageGrey, narrow);
-    set.imaging = Place<ImagingRole>(set, PageSet::kImaging, 132, kPageGrey, narrow);
+    set.imaging = Put(set, PageSet::kImaging, std::make_unique<CGhostDlg>());
     set.fileBackup = Put(set, PageSet::kFileBackup, std::make_unique<CSBackupDlg>());
     set.dataNotice = Put(set, PageSet::kDataNotice, std::make_unique<CbackupDlg>());
     set.selection = Put(set, PageSet::kSelection, std::make_unique<COsSelectDlg>());

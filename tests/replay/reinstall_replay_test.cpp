@@ -24,6 +24,7 @@
 #include "online/system_info_page.h"
 #include "program_runner.h"
 #include "replay_harness.h"
+#include "snapshot_views.h"
 
 namespace {
 
@@ -96,55 +97,16 @@ protected:
         ASSERT_TRUE(wizard.WaitShown(CRebootDlg::kTemplateId, 10000));
     }
 
-    // Every file the snapshot holds, as one text: the listing, then each
-    // boot store (and copy) whole.
-    static std::string Stores(const std::wstring& snapshot) {
-        std::string text;
-        std::vector<FilePathInfo> files;
-        CollectFiles(snapshot, files);
-        std::sort(files.begin(), files.end(), [](const FilePathInfo& a, const FilePathInfo& b) { return a.path < b.path; });
-        for (const FilePathInfo& file : files) {
-            std::wstring name = FileNamePart(file.path);
-            if (name.rfind(L"BCD", 0) != 0) continue;
-            text += "== " + ToUtf8(file.path.substr(snapshot.size() + 1)) + "\n" + replay::ReadBytes(file.path);
-        }
-        return text;
-    }
-
-    // The listing, with the program's own copy named instead of measured
-    // (its size and digest change with every build).
-    static std::string Listing(const std::wstring& snapshot) {
-        std::string listing = replay::ReadBytes(snapshot + L"\\files.txt"), text;
-        const std::string program = "\\VevoreSim.exe\t";
-        for (size_t start = 0; start < listing.size();) {
-            size_t end = listing.find('\n', start);
-            std::string line = listing.substr(start, end == std::string::npos ? std::string::npos : end - start);
-            size_t at = line.find(program);
-            if (at != std::string::npos) line = line.substr(0, at + program.size()) + "(this build)";
-            text += line + "\n";
-            start = end == std::string::npos ? listing.size() : end + 1;
-        }
-        return text;
-    }
-
-    static std::wstring FindInSnapshot(const std::wstring& snapshot, const std::wstring& name) {
-        std::vector<FilePathInfo> files;
-        CollectFiles(snapshot, files);
-        for (const FilePathInfo& file : files)
-            if (_wcsicmp(FileNamePart(file.path).c_str(), name.c_str()) == 0) return file.path;
-        return {};
-    }
-
     void CompareWithGolden(const Road& road, const replay::StagedMachine& machine) {
         const std::wstring snapshot = machine.Snapshot();
         ASSERT_TRUE(FileExists(snapshot + L"\\files.txt"));
         EXPECT_TRUE(MatchesGolden(road.name, L"journal.txt",
                                   replay::ReadBytes(machine.Folder() + L"\\VevoreSim.journal")));
         EXPECT_TRUE(MatchesGolden(road.name, L"bcd-log.txt", replay::ReadBytes(machine.Folder() + L"\\bcd.log")));
-        EXPECT_TRUE(MatchesGolden(road.name, L"files.txt", Listing(snapshot)));
-        EXPECT_TRUE(MatchesGolden(road.name, L"stores.txt", Stores(snapshot)));
-        const std::wstring task = FindInSnapshot(snapshot, GetText(lit::kTaskIniName));
-        const std::wstring settings = FindInSnapshot(snapshot, GetText(lit::kHiddenIniName));
+        EXPECT_TRUE(MatchesGolden(road.name, L"files.txt", replay::Listing(snapshot)));
+        EXPECT_TRUE(MatchesGolden(road.name, L"stores.txt", replay::Stores(snapshot)));
+        const std::wstring task = replay::FindInSnapshot(snapshot, GetText(lit::kTaskIniName));
+        const std::wstring settings = replay::FindInSnapshot(snapshot, GetText(lit::kHiddenIniName));
         EXPECT_TRUE(MatchesGolden(road.name, L"task.ini", replay::DecipheredIni(task, GetText(lit::kTaskKey))));
         EXPECT_TRUE(MatchesGolden(road.name, L"settings.ini",
                                   replay::DecipheredIni(settings, GetText(lit::kSettingsKey))));
