@@ -111,6 +111,15 @@ public:
     }
     // "substring => code" lines for the stand-in.
     void Script(const std::wstring& lines) { TestFolder::Write(scriptPath, ToUtf8(lines)); }
+    // The RAM-disk support files of a Windows whose folder is the test's
+    // folder (no entry is made without one).
+    void WindowsSupportFiles() const {
+        for (const wchar_t* firmware : {L"EFI", L"PCAT"}) {
+            const std::wstring dvd = folder / (std::wstring(L"Boot\\DVD\\") + firmware);
+            CreateFolderTree(dvd);
+            TestFolder::Write(dvd + L"\\boot.sdi", firmware == std::wstring(L"EFI") ? "efi sdi" : "pcat sdi");
+        }
+    }
     std::vector<std::wstring> Log() const { return ReadLines(logPath); }
 
     TestFolder folder;

@@ -70,9 +70,7 @@ protected:
         imageFolder = harness.folder / L"镜像 文件夹";
         CreateFolderTree(systemDrive);
         CreateFolderTree(imageFolder);
-        // The RAM-disk support file of the machine's Windows (UEFI).
-        CreateFolderTree(harness.folder / L"Boot\\DVD\\EFI");
-        TestFolder::Write(harness.folder / L"Boot\\DVD\\EFI\\boot.sdi", "efi sdi");
+        harness.WindowsSupportFiles();
         ConfigureImageStore(imageFolder, L"");
         catalog.m_linkList = {{0, L"http://127.0.0.1/first/vpe.wim"}, {0, L"http://127.0.0.1/second/vpe.wim"}};
         catalog.m_prebootList = {PreBootRecord(2, 1)};

@@ -41,6 +41,7 @@ protected:
         theApp.m_systemDrive = systemDrive;
         theApp.m_workDir = harness.workDir;
         theApp.m_windowsDir = harness.folder.Path();
+        harness.WindowsSupportFiles();
         theApp.m_systemPartitionIndex = machine.scanner.PartitionIndexOfLetter(L"C:");
         theApp.m_imageFolderStage = 1;
         theApp.m_systemOsName = L"Windows 10 专业版";

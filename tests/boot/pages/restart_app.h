@@ -16,8 +16,7 @@ struct RestartApp {
         TestFolder::Write(imageFolder + L"\\PE\\vpe.wim", "pre-boot image");
         // The running Windows' RAM-disk support file (the Windows folder is
         // the test's folder).
-        CreateFolderTree(harness.folder / L"Boot\\DVD\\EFI");
-        TestFolder::Write(harness.folder / L"Boot\\DVD\\EFI\\boot.sdi", "efi sdi");
+        harness.WindowsSupportFiles();
         savedImageDir = theApp.m_imageDir;
         theApp.m_diskScanner = &machine.scanner;
         theApp.m_imageDir = imageFolder;
