@@ -1,7 +1,8 @@
 #include "core/area_format.h"
 
+#include "core/area_report.h"
+
 #include <cstring>
-#include <regex>
 
 namespace core::area {
 
@@ -89,15 +90,6 @@ std::wstring Report(const Area& area) {
     return text;
 }
 
-uint64_t SumReportSectors(const std::wstring& report) {
-    static const std::wregex kCount(L"\\b\\d+(?= sectors: )");
-    uint64_t sum = 0;
-    for (std::wsregex_iterator it(report.begin(), report.end(), kCount), end; it != end; ++it) {
-        const std::wstring digits = it->str();
-        if (digits.size() > 18) return 0;  // not a sector count of any stick
-        sum += std::stoull(digits);
-    }
-    return sum;
-}
+uint64_t SumReportSectors(const std::wstring& report) { return ParseMeasureReport(report, L"", L"").sectors; }
 
 }  // namespace core::area

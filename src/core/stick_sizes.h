@@ -1,0 +1,54 @@
+// The sizes of a stick's partitions and hidden area, worked out from the
+// sizes of the components that go onto it, and the checks a refresh makes
+// on the stick's first sector before it writes anything. Pure.
+#pragma once
+#include <cstdint>
+
+namespace core::stick {
+
+// Bytes as megabytes (bytes / 1024 / 1024) without rounding.
+double MegaBytes(uint64_t bytes);
+
+// Sizes in MB of component 0, 3, 4, the EFI image component C and record E
+// (0 for one that is absent).
+struct ComponentSizes {
+    double s0 = 0, s3 = 0, s4 = 0, sC = 0, sE = 0;
+};
+
+struct LayoutSizes {
+    double twoPartitionEfi = 0;   // s0 + sC + 100
+    double twoPartitionArea = 0;  // s4 + 80 + s0 + sC + sE
+    double onePartitionEfi = 0;   // sE + s4 + s0 + sC + 120
+    double refreshArea = 0;       // s4 + 50 + s3 + sC + sE
+};
+LayoutSizes ComputeSizes(const ComponentSizes& sizes);
+
+// What a refresh needs of the stick's EFI partition: sC + 100, and record E
+// as well when the stick has no hidden area to keep it in.
+double RefreshEfiNeed(const ComponentSizes& sizes, bool hasArea);
+
+// The whole MB a command is given: the value truncated, 0 for negatives.
+uint32_t WholeMegaBytes(double megaBytes);
+
+// Room the data partition needs at least (it carries the user's files and
+// the system image).
+constexpr uint32_t kMinimumDataMB = 64;
+
+// Whether the layouts fit a disk of `diskBytes`, with the first MiB and the
+// rounding of each partition to whole MiB.
+bool TwoPartitionFits(const LayoutSizes& sizes, uint64_t diskBytes);
+bool OnePartitionFits(const LayoutSizes& sizes, uint64_t diskBytes);
+
+// The refresh's look at sector 0 of the stick.
+enum class SectorZeroCheck {
+    kOk,
+    kNoTable,          // no boot signature, or every entry empty
+    kFirstNotLowest,   // a partition starts before the first entry's
+    kTooCloseToStart,  // no hidden area, and the first partition starts below 1 MiB
+    kEfiTooSmall,      // the second entry is smaller than the EFI need
+};
+// `efiNeedMB` in whole MB; the second entry's size is taken in whole MB.
+SectorZeroCheck CheckRefreshSector(const uint8_t (&sector)[512], bool hasArea, double efiNeedMB);
+const wchar_t* SectorZeroCheckName(SectorZeroCheck check);
+
+}  // namespace core::stick
