@@ -68,11 +68,15 @@ bool StickFiles::AddStoreEntries(const std::wstring& letter, const std::wstring&
         request.imageName = entryImage;
         request.supportName = GetText(lit::kPreSupportName);
         request.timeoutText = GetText(lit::kPreMenuTimeout);
+        // The removals before the creation find nothing in a new store:
+        // their results do not count; after the creation each one does.
+        bool created = false;
         for (const core::BootStep& step : core::BuildSystemCopyPlan(BootCommandTextsFromStore(), request, true, true)) {
             if (step.kind != core::BootStepKind::kRun) continue;
-            int code = steps_.Write(commands.Store(step));
+            int code = steps_.Write(commands.Store(step), false);
             if (step.gate && !steps_.Require(code, GetText(lit::kStickStepStore))) return false;
-            if (!step.gate) steps_.Allow(code, GetText(lit::kStickStepStore));
+            if (created) steps_.Allow(code, GetText(lit::kStickStepStore));
+            created = created || step.gate;
         }
     }
     return true;

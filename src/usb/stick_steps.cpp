@@ -28,18 +28,18 @@ bool StickSteps::MayWrite() {
     return true;
 }
 
-int StickSteps::Finish(const StickCommand& command, int code) {
+int StickSteps::Finish(const StickCommand& command, int code, bool settle) {
     if (code == kRunTimedOut) {
         Fail(StickFormat(GetText(lit::kStickFailTimeout), command.Name().c_str()));
         return kStepStopped;
     }
-    Pause();
+    if (settle) Pause();
     return code;
 }
 
-int StickSteps::Write(const StickCommand& command) {
+int StickSteps::Write(const StickCommand& command, bool settle) {
     if (!MayWrite()) return kStepStopped;
-    return Finish(command, job_.runner->Run(command.program, command.arguments, job_.toolTimeoutMs));
+    return Finish(command, job_.runner->Run(command.program, command.arguments, job_.toolTimeoutMs), settle);
 }
 
 int StickSteps::WriteTwice(const StickCommand& command) {

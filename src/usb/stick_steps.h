@@ -20,8 +20,9 @@ public:
     // when nothing more may touch the disk.
     bool MayWrite();
     // Runs a step that writes to the disk: the exit code, or a RunResult;
-    // kStepStopped when the job had to stop before or during it.
-    int Write(const StickCommand& command);
+    // kStepStopped when the job had to stop before or during it. `settle`:
+    // pause afterwards for the system to mount or dismount volumes.
+    int Write(const StickCommand& command, bool settle = true);
     // The same, run once more when the first run did not end with 0.
     int WriteTwice(const StickCommand& command);
     // A run that does not touch the stick (the image builder on a folder).
@@ -40,7 +41,7 @@ public:
     static constexpr int kStepStopped = -100;
 
 private:
-    int Finish(const StickCommand& command, int code);
+    int Finish(const StickCommand& command, int code, bool settle);
 
     StickJob job_;
     StickResult& result_;
