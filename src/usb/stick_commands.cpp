@@ -78,14 +78,16 @@ StickCommand StickCommands::WriteArea(const std::wstring& file, const std::wstri
 }
 
 StickCommand StickCommands::ApplyImage(const std::wstring& file, const std::wstring& letter) const {
-    AreaCommand command = Area(AreaCommand::Verb::kApply, disk_);
-    command.file = file;
-    command.letter = letter;
-    return {ToolPath(GetText(lit::kStickArea)), BuildCommand(command)};
+    return PlaceImage(AreaCommand::Verb::kApply, file, letter);
 }
 
 StickCommand StickCommands::CheckImage(const std::wstring& file, const std::wstring& letter) const {
-    AreaCommand command = Area(AreaCommand::Verb::kCheck, disk_);
+    return PlaceImage(AreaCommand::Verb::kCheck, file, letter);
+}
+
+StickCommand StickCommands::PlaceImage(AreaCommand::Verb verb, const std::wstring& file,
+                                       const std::wstring& letter) const {
+    AreaCommand command = Area(verb, disk_);
     command.file = file;
     command.letter = letter;
     return {ToolPath(GetText(lit::kStickArea)), BuildCommand(command)};

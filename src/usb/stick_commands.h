@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/boot_commands.h"
+#include "core/tool_grammar.h"
 
 // A printf-style text of the stick procedures (at most 2047 characters).
 std::wstring StickFormat(const wchar_t* format, ...);
@@ -52,6 +53,10 @@ public:
     std::wstring ToolPath(const wchar_t* fileName) const;
 
 private:
+    // The area tool's /apply or /check.
+    StickCommand PlaceImage(core::tools::AreaCommand::Verb verb, const std::wstring& file,
+                            const std::wstring& letter) const;
+
     std::wstring workFolder_;
     int disk_;
 };

@@ -86,7 +86,10 @@ struct Job {
         for (const auto& line : runner.Lines()) count += line.name == name && line.arguments == arguments;
         return count;
     }
-    std::wstring Last() const { return runner.Lines().empty() ? L"" : runner.Lines().back().name + L" " + runner.Lines().back().arguments; }
+    std::wstring Last() const {
+        if (runner.Lines().empty()) return L"";
+        return runner.Lines().back().name + L" " + runner.Lines().back().arguments;
+    }
 
     SimulatedMachine machine;
     StickGuard guard;
