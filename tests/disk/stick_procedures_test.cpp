@@ -277,4 +277,20 @@ TEST(StickProcedures, RefreshChecksTheStickBeforeWriting) {
     EXPECT_TRUE(hardDisk.runner.Lines().empty());
 }
 
+TEST(StickProcedures, BuildsTheStickImageWithoutTouchingADisk) {
+    Job j;
+    StickResult result = StickProcedures(j.job).BuildStickImage(L"C:\\VevoreImages\\Vevore.img");
+    EXPECT_EQ(StickResult::Kind::kSuccess, result.kind) << ToUtf8(result.reason);
+    EXPECT_EQ(L"vimage /out=C:\\VevoreImages\\Vevore.img /from=C:\\Vevore\\work\\stickimage\\Vevore.stage "
+              L"/label=VEVORE_PE /code=C:\\Vevore\\work\\mbr.bin",
+              j.Lines().substr(0, j.Lines().size() - 1));
+    Job failing;
+    failing.runner.ScriptExits(L"vimage", {6});
+    EXPECT_EQ(StickResult::Kind::kFailure, StickProcedures(failing.job).BuildStickImage(L"C:\\x.img").kind);
+    Job missing;
+    missing.planned->missing.insert(L"C:\\VevoreImages\\VevoreUsb\\pe.wim");
+    EXPECT_EQ(StickResult::Kind::kFailure, StickProcedures(missing.job).BuildStickImage(L"C:\\x.img").kind);
+    EXPECT_TRUE(missing.runner.Lines().empty());
+}
+
 }  // namespace
