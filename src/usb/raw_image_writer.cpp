@@ -14,9 +14,9 @@ const uint32_t kSector = 512;
 DWORD Padded(DWORD bytes) { return (bytes + kSector - 1) / kSector * kSector; }
 
 // The digest of a stream read ahead through a pipe; false when a read failed.
-bool DigestOf(uint64_t size, const ChunkPipe::Read& read, uint8_t (&md5)[16]) {
+bool DigestOf(uint64_t size, DWORD chunk, const ChunkPipe::Read& read, uint8_t (&md5)[16]) {
     core::Md5 digest;
-    ChunkPipe pipe(size, RawImageWriter::kChunk, read);
+    ChunkPipe pipe(size, chunk, read);
     uint8_t* data = nullptr;
     DWORD bytes = 0;
     while (pipe.Next(data, bytes)) digest.Update(data, bytes);
@@ -30,6 +30,7 @@ bool DigestOf(uint64_t size, const ChunkPipe::Read& read, uint8_t (&md5)[16]) {
 struct SourceDigest {
     HANDLE source;
     uint64_t size;
+    DWORD chunk;
     uint8_t md5[16] = {};
     bool ok = false;
 
@@ -37,7 +38,7 @@ struct SourceDigest {
         auto* job = static_cast<SourceDigest*>(self);
         LARGE_INTEGER start = {};
         job->ok = SetFilePointerEx(job->source, start, nullptr, FILE_BEGIN) &&
-                  DigestOf(job->size, [job](uint64_t, uint8_t* data, DWORD bytes) {
+                  DigestOf(job->size, job->chunk, [job](uint64_t, uint8_t* data, DWORD bytes) {
                       DWORD got = 0;
                       return ReadFile(job->source, data, bytes, &got, nullptr) && got == bytes;
                   }, job->md5);
@@ -47,16 +48,17 @@ struct SourceDigest {
 
 }  // namespace
 
-RawImageWriter::RawImageWriter(platform::StorageWriter& writer) : writer_(writer) {}
+RawImageWriter::RawImageWriter(platform::StorageWriter& writer, DWORD chunk)
+    : writer_(writer), chunk_(chunk < kSector ? kChunk : chunk / kSector * kSector) {}
 
 RawWriteResult RawImageWriter::Write(HANDLE target, uint64_t offset, HANDLE source, uint64_t size,
                                      const uint8_t* knownMd5, const Progress& progress, uint8_t (&md5)[16]) {
     RawWriteResult written = WriteAll(target, offset, source, size, progress);
     if (written != RawWriteResult::kOk) return written;
-    SourceDigest sourceDigest{source, size};
+    SourceDigest sourceDigest{source, size, chunk_};
     HANDLE thread = knownMd5 == nullptr ? StartThread(SourceDigest::Run, &sourceDigest) : nullptr;
     if (knownMd5 == nullptr && thread == nullptr) SourceDigest::Run(&sourceDigest);
-    bool readBack = DigestOf(size, [&](uint64_t at, uint8_t* data, DWORD bytes) {
+    bool readBack = DigestOf(size, chunk_, [&](uint64_t at, uint8_t* data, DWORD bytes) {
         return writer_.ReadSectors(target, offset + at, data, Padded(bytes));
     }, md5);
     if (thread != nullptr) {
@@ -72,7 +74,7 @@ RawWriteResult RawImageWriter::Write(HANDLE target, uint64_t offset, HANDLE sour
 // The source onto the target, the next chunk read while one is written.
 RawWriteResult RawImageWriter::WriteAll(HANDLE target, uint64_t offset, HANDLE source, uint64_t size,
                                         const Progress& progress) {
-    ChunkPipe pipe(size, kChunk, [source](uint64_t, uint8_t* data, DWORD bytes) {
+    ChunkPipe pipe(size, chunk_, [source](uint64_t, uint8_t* data, DWORD bytes) {
         DWORD got = 0;
         return ReadFile(source, data, bytes, &got, nullptr) && got == bytes;
     });

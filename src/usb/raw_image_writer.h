@@ -18,7 +18,8 @@ public:
     static constexpr DWORD kChunk = 4u << 20;  // as dd bs=4M
     using Progress = std::function<void(uint64_t done, uint64_t total)>;
 
-    explicit RawImageWriter(platform::StorageWriter& writer);
+    // `chunk`: the bytes of each write and read, a multiple of 512.
+    explicit RawImageWriter(platform::StorageWriter& writer, DWORD chunk = kChunk);
     // Writes `size` bytes of `source` (a file handle at its start, open so
     // that nobody writes it meanwhile) to `target` from byte `offset` (a
     // sector multiple; the last sector is padded with zeros). `knownMd5` may
@@ -30,4 +31,5 @@ private:
     RawWriteResult WriteAll(HANDLE target, uint64_t offset, HANDLE source, uint64_t size, const Progress& progress);
 
     platform::StorageWriter& writer_;
+    DWORD chunk_;
 };

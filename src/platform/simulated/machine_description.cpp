@@ -163,6 +163,8 @@ bool Parser::SetDiskValue(MachineDisk& disk, const std::wstring& key, const std:
         disk.bootCode = Lower(value);
     } else if (key == L"sectors") {
         disk.sectorsFile = value;
+    } else if (key == L"rawtable") {
+        ok = ParseBool(value, disk.rawTable);
     } else {
         return Fail(L"unknown disk key " + key);
     }

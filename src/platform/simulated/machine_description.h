@@ -94,6 +94,9 @@ struct MachineDisk {
     // File holding every sector written raw to the disk (images, the area,
     // boot code), relative to the description; empty until the first write.
     std::wstring sectorsFile;
+    // Sector 0 was last written whole with a boot record (a disk image): it
+    // reads back as written, and the layout was taken from its table.
+    bool rawTable = false;
     MachineArea area;
 };
 

@@ -49,6 +49,7 @@ void WriteDisk(Writer& out, const MachineDisk& disk) {
     out.Failures(disk.failures, kDiskFailureNames, std::size(kDiskFailureNames));
     if (!disk.bootCode.empty()) out.Value(L"bootcode", disk.bootCode);
     if (!disk.sectorsFile.empty()) out.Value(L"sectors", disk.sectorsFile);
+    if (disk.rawTable) out.Number(L"rawtable", 1);
 }
 
 void WriteArea(Writer& out, const MachineArea& area) {

@@ -133,6 +133,7 @@ private:
     sim::FolderTaken FolderCheck() const;
     bool SectorIo(HANDLE device, ULONGLONG offset, DWORD bytes, bool write, size_t& diskIndex);
     void NoteBootCode(sim::MachineDisk& disk);
+    void AdoptWrittenTable(size_t index, const BYTE* sector);
     void OverlayBootCode(const sim::MachineDisk& disk, BYTE (&sector)[512]) const;
     bool Commit();
     const sim::MachineDisk* FindDisk(DWORD number) const;

@@ -166,7 +166,7 @@ bool SimulatedStorage::ReadSectors(HANDLE device, ULONGLONG offset, void* buffer
     const sim::MachineDisk& disk = machine_.disks[index];
     RawFile file(SectorsFile(disk.number), false);
     if (!file.Read(offset, buffer, bytes)) return Fail(ERROR_READ_FAULT);
-    if (offset == 0 && bytes >= 512 && disk.style != PARTITION_STYLE_RAW) {
+    if (offset == 0 && bytes >= 512 && disk.style != PARTITION_STYLE_RAW && !disk.rawTable) {
         BYTE first[512];
         sim::WriteFirstSector(disk, first);  // the table always follows the layout
         std::memcpy(static_cast<BYTE*>(buffer) + kBootCodeBytes, first + kBootCodeBytes, 512 - kBootCodeBytes);
@@ -188,7 +188,34 @@ bool SimulatedStorage::WriteSectors(HANDLE device, ULONGLONG offset, const void*
     RawFile file(machineDir_ + L"\\" + disk.sectorsFile, true);
     if (!file.Write(offset, buffer, bytes)) return Fail(ERROR_WRITE_FAULT);
     if (offset < kBootCodeBytes) NoteBootCode(disk);
+    if (offset == 0 && bytes >= 512) AdoptWrittenTable(index, static_cast<const BYTE*>(buffer));
     return Commit();
+}
+
+// A disk image written raw brings its own table: the system reads it as
+// the disk's layout, as Windows does once the write is done.
+void SimulatedStorage::AdoptWrittenTable(size_t index, const BYTE* sector) {
+    if (sector[510] != 0x55 || sector[511] != 0xAA) return;
+    const DWORD header = offsetof(DRIVE_LAYOUT_INFORMATION_EX, PartitionEntry);
+    std::vector<BYTE> bytes(header + 4 * sizeof(PARTITION_INFORMATION_EX), 0);
+    auto* layout = reinterpret_cast<DRIVE_LAYOUT_INFORMATION_EX*>(bytes.data());
+    layout->PartitionStyle = PARTITION_STYLE_MBR;
+    layout->PartitionCount = 4;
+    std::memcpy(&layout->Mbr.Signature, sector + 440, 4);
+    for (int i = 0; i < 4; ++i) {
+        const BYTE* raw = sector + 446 + 16 * i;
+        DWORD first = 0, count = 0;
+        std::memcpy(&first, raw + 8, 4);
+        std::memcpy(&count, raw + 12, 4);
+        PARTITION_INFORMATION_EX& entry = layout->PartitionEntry[i];
+        entry.PartitionStyle = PARTITION_STYLE_MBR;
+        entry.StartingOffset.QuadPart = static_cast<LONGLONG>(first) * 512;
+        entry.PartitionLength.QuadPart = static_cast<LONGLONG>(count) * 512;
+        entry.Mbr.PartitionType = raw[4];
+        entry.Mbr.BootIndicator = raw[0] == 0x80;
+    }
+    if (sim::ApplyMbrLayout(machine_, index, layout, static_cast<DWORD>(bytes.size()), FolderCheck()))
+        machine_.disks[index].rawTable = true;
 }
 
 void SimulatedStorage::NoteBootCode(sim::MachineDisk& disk) {
@@ -248,6 +275,7 @@ bool SimulatedStorage::CreateMbrDisk(HANDLE device, DWORD signature) {
     size_t index = 0;
     if (!WritableDisk(device, index)) return false;
     sim::MakeEmptyMbrDisk(machine_.disks[index], signature);
+    machine_.disks[index].rawTable = false;
     return Commit();
 }
 
@@ -257,6 +285,7 @@ bool SimulatedStorage::SetDriveLayout(HANDLE device, const DRIVE_LAYOUT_INFORMAT
     size_t index = 0;
     if (!WritableDisk(device, index)) return false;
     if (!sim::ApplyMbrLayout(machine_, index, layout, size, FolderCheck())) return false;
+    machine_.disks[index].rawTable = false;
     return Commit();
 }
 

@@ -1,5 +1,7 @@
 #include "area/area_disk.h"
 
+#include "common/read_file_handle.h"
+
 #include "core/md5.h"
 #include "core/tool_grammar.h"
 #include "usb/raw_image_writer.h"
@@ -26,28 +28,6 @@ std::wstring Hex(const uint8_t (&digest)[16]) {
     for (uint8_t b : digest) text += std::wstring{digits[b >> 4], digits[b & 15]};
     return text;
 }
-
-class ReadFileHandle {
-public:
-    explicit ReadFileHandle(const std::wstring& path)
-        : handle_(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr)) {}
-    ~ReadFileHandle() {
-        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    }
-    ReadFileHandle(const ReadFileHandle&) = delete;
-    ReadFileHandle& operator=(const ReadFileHandle&) = delete;
-    bool Ok() const { return handle_ != INVALID_HANDLE_VALUE; }
-    uint64_t Size() const {
-        LARGE_INTEGER size = {};
-        return GetFileSizeEx(handle_, &size) ? static_cast<uint64_t>(size.QuadPart) : 0;
-    }
-    bool Read(void* buffer, DWORD bytes, DWORD& done) { return ReadFile(handle_, buffer, bytes, &done, nullptr) != FALSE; }
-    HANDLE Get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
 
 // MD5 of a whole file; false when it cannot be read to its end.
 bool FileDigest(const std::wstring& path, uint8_t (&digest)[16]) {

@@ -87,6 +87,25 @@ void AppendLog(const std::wstring& line) {
 
 }  // namespace
 
+void LogEvent([[maybe_unused]] const std::wstring& tool, [[maybe_unused]] const std::wstring& event) {
+#ifdef VEVORE_SIMULATED
+    AppendLog(tool + L"-event\t" + event);
+#endif
+}
+
+std::wstring SimulationScript([[maybe_unused]] const wchar_t* name) {
+#ifdef VEVORE_SIMULATED
+    std::wstring machine = Environment(L"VEVORE_SIM_MACHINE");
+    if (machine.empty()) return L"";
+    std::ifstream in((machine.substr(0, machine.find_last_of(L"\\/") + 1) + name).c_str(), std::ios::binary);
+    std::string word;
+    in >> word;
+    return std::wstring(word.begin(), word.end());
+#else
+    return L"";
+#endif
+}
+
 void NoteArea([[maybe_unused]] int disk, [[maybe_unused]] const AreaRecord& area) {
 #ifdef VEVORE_SIMULATED
     if (g_simulated == nullptr) return;

@@ -46,6 +46,14 @@ struct AreaRecord {
 };
 void NoteArea(int disk, const AreaRecord& area);
 
+// The simulated build appends "tool-event<TAB>event" to the tool log (what a
+// window tool was asked to do); the real build does nothing.
+void LogEvent(const std::wstring& tool, const std::wstring& event);
+// The simulated build's script for a window tool: the first word of the
+// file `name` beside the machine description (empty without one); the real
+// build has none.
+std::wstring SimulationScript(const wchar_t* name);
+
 // Console output (UTF-16 to a console, UTF-8 when redirected).
 void Print(const std::wstring& text);
 void PrintError(const std::wstring& text);

@@ -7,6 +7,8 @@
 //   test_child signal HANDLE  sets the event with that handle value (decimal):
 //                             exits 0 when it could, 1 when the handle is not ours
 //   test_child stdin FILE     copies its standard input into FILE, exits 0
+//   test_child dots N MS      writes N dots on its console's first row, one
+//                             every MS milliseconds, then exits 0
 #include <windows.h>
 
 #include <fcntl.h>
@@ -44,6 +46,15 @@ int main(int argc, char** argv) {
         std::string out(4094, 'x');
         out += "\xD6\xD0\xCE\xC4";  // 中文 in code page 936
         fwrite(out.data(), 1, out.size(), stderr);
+        return 0;
+    }
+    if (!strcmp(argv[1], "dots") && argc > 3) {
+        HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
+        for (int i = 0; i < atoi(argv[2]); ++i) {
+            DWORD written = 0;
+            WriteConsoleW(console, L".", 1, &written, nullptr);
+            Sleep(static_cast<DWORD>(atoi(argv[3])));
+        }
         return 0;
     }
     if (!strcmp(argv[1], "signal") && argc > 2) {
