@@ -2,7 +2,7 @@
 // of the hidden-area tool: 4 MiB sector writes, then a read-back by MD5) and
 // prints the milliseconds taken. Usage: raw_write_bench SOURCE TARGET [MD5]
 // With MD5 (hex) the source's digest is taken as known (a catalogue file
-// checked at download); without it the digest is taken while writing.
+// checked at download); without it the writer takes the source's digest too.
 #include "platform/win32/win32_storage_writer.h"
 #include "usb/raw_image_writer.h"
 

@@ -26,19 +26,24 @@ case "$RUN" in *wine64-run) export VEVORE_WINE_ARCH=win64 ;; esac
 wpath() { local p="Z:$1"; echo "${p//\//\\}"; }
 ms() { date +%s%3N; }
 ratios_known=""; ratios_unknown=""
+# Each timed step starts from the same state: no earlier target and nothing
+# waiting to be written back, so neither side pays for the other's writes.
+settle() { rm -f "$WORK/dd.img" "$WORK/ours.img"; sync; }
 for run in 1 2 3; do
-  rm -f "$WORK/dd.img" "$WORK/ours.img"
+  settle
   t0=$(ms); dd if="$WORK/source.img" of="$WORK/dd.img" bs=4M status=none; md5sum "$WORK/dd.img" >/dev/null; t1=$(ms)
   theirs=$((t1 - t0))
+  settle
   t0=$(ms); "$RUN" "$PROGRAM" "$(wpath "$WORK/source.img")" "$(wpath "$WORK/ours.img")" "$MD5" >/dev/null; t1=$(ms)
   known=$((t1 - t0))
+  settle
   t0=$(ms); "$RUN" "$PROGRAM" "$(wpath "$WORK/source.img")" "$(wpath "$WORK/ours.img")" >/dev/null; t1=$(ms)
   unknown=$((t1 - t0))
   cmp -s "$WORK/source.img" "$WORK/ours.img" || { echo "the target differs from the source"; exit 1; }
-  echo "run $run: dd+md5sum ${theirs} ms, ours (digest known) ${known} ms, ours (digest taken while writing) ${unknown} ms"
+  echo "run $run: dd+md5sum ${theirs} ms, ours (digest known) ${known} ms, ours (digest of the source taken by the writer) ${unknown} ms"
   ratios_known="$ratios_known $(awk -v a="$known" -v b="$theirs" 'BEGIN{printf "%.3f", a/b}')"
   ratios_unknown="$ratios_unknown $(awk -v a="$unknown" -v b="$theirs" 'BEGIN{printf "%.3f", a/b}')"
 done
 median() { echo "$@" | tr ' ' '\n' | grep . | sort -n | sed -n 2p; }
-echo "median time ratio ours/theirs: digest known $(median $ratios_known), digest taken while writing $(median $ratios_unknown)"
+echo "median time ratio ours/theirs: digest known $(median $ratios_known), digest taken by the writer $(median $ratios_unknown)"
 rm -f "$WORK/dd.img" "$WORK/ours.img"

@@ -82,28 +82,9 @@ void LongEntriesOf(uint8_t* at, const std::wstring& name, uint8_t checksum) {
 
 }  // namespace
 
-std::vector<uint8_t> MarkerBootCode() {
-    // Loaded at 0x7C00; this code starts at 0x7C5A, its message at 0x7C7D.
+std::vector<uint8_t> BootManagerLoaderCode() {
     static const uint8_t kCode[] = {
-        0xFA,              // cli
-        0x31, 0xC0,        // xor ax, ax
-        0x8E, 0xD8,        // mov ds, ax
-        0x8E, 0xD0,        // mov ss, ax
-        0xBC, 0x00, 0x7C,  // mov sp, 0x7C00
-        0xFB,              // sti
-        0xBE, 0x7D, 0x7C,  // mov si, message
-        0xAC,              // next: lodsb
-        0x08, 0xC0,        // or al, al
-        0x74, 0x0D,        // jz done
-        0xBA, 0xF8, 0x03,  // mov dx, 0x3F8 (first serial port)
-        0xEE,              // out dx, al
-        0xB4, 0x0E,        // mov ah, 0x0E (teletype)
-        0xBB, 0x07, 0x00,  // mov bx, 7
-        0xCD, 0x10,        // int 0x10
-        0xEB, 0xEE,        // jmp next
-        0xF4,              // done: hlt
-        0xEB, 0xFD,        // jmp done
-        'V', 'E', 'V', 'O', 'R', 'E', ' ', 'B', 'O', 'O', 'T', '\r', '\n', 0,
+#include "core/fat_boot_loader.inc"
     };
     return std::vector<uint8_t>(kCode, kCode + sizeof(kCode));
 }

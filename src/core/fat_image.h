@@ -65,10 +65,12 @@ private:
     uint64_t volumeSectors_ = 0;
 };
 
-// Boot sector code (for offset 0x5A) that writes "VEVORE BOOT" to the screen
-// and the first serial port and halts: the end of the chain on an image
-// whose partition carries no loader, and what an emulator test looks for.
-std::vector<uint8_t> MarkerBootCode();
+// Boot sector code (for offset 0x5A) that loads BOOTMGR from the root
+// folder whole at 2000:0000 and starts it with DL the BIOS drive, as the
+// boot sector of Windows' own format does; without the file it says so on
+// the screen and the first serial port and halts. Assembled at build time
+// from fat_boot_loader.asm.
+std::vector<uint8_t> BootManagerLoaderCode();
 
 // A name's 8.3 form, the short names taken in its folder avoided;
 // "README  TXT" (11 characters, blank-padded).

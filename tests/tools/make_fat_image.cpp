@@ -74,5 +74,5 @@ int main(int argc, char** argv) {
         in.read(reinterpret_cast<char*>(data), static_cast<std::streamsize>(size));
         return static_cast<size_t>(in.gcount()) == size;
     };
-    return image.Write(mbr, core::fat::MarkerBootCode(), sink, read) && out.flush() ? 0 : 3;
+    return image.Write(mbr, core::fat::BootManagerLoaderCode(), sink, read) && out.flush() ? 0 : 3;
 }

@@ -85,7 +85,7 @@ int Build(tools::ToolContext& context) {
         return in.Ok() && Seek(in.Get(), offset) && ReadFile(in.Get(), data, static_cast<DWORD>(size), &done, nullptr) &&
                done == size;
     };
-    if (!image.Write(mbr, core::fat::MarkerBootCode(), sink, read)) return tools::Fail(core::tools::kExitIo, L"the image could not be written");
+    if (!image.Write(mbr, core::fat::BootManagerLoaderCode(), sink, read)) return tools::Fail(core::tools::kExitIo, L"the image could not be written");
     tools::Print(command.output + L" " + std::to_wstring(image.ImageBytes() >> 20) + L" MB\n");
     return core::tools::kExitOk;
 }

@@ -76,7 +76,7 @@ TEST(FatImage, WritesBootRecordsTablesAndFiles) {
         return true;
     };
     std::vector<uint8_t> mbr(440, 0xAB);
-    ASSERT_TRUE(image.Write(mbr, core::fat::MarkerBootCode(), sink, read));
+    ASSERT_TRUE(image.Write(mbr, core::fat::BootManagerLoaderCode(), sink, read));
     EXPECT_TRUE(ordered);
     EXPECT_LE(last, image.ImageBytes());
 
