@@ -10,6 +10,7 @@
 // inputs are copied in when the task is made, so a worker never reads the
 // application state while the user interface changes it. Window-free.
 #pragma once
+#include "base/boot_command_texts.h"
 #include "core/boot_commands.h"
 #include "disk/disk_scanner.h"
 
@@ -126,5 +127,3 @@ private:
     BootFileCopier copier_;
 };
 
-// The boot tool's fixed command pieces, from the pre-boot literal table.
-core::BootCommandTexts BootCommandTextsFromStore();

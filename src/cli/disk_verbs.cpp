@@ -9,10 +9,9 @@
 // naming the record type; a tab or line break inside a value is written as
 // \t or \n.
 #include "cli/cli_line.h"
+#include "cli/cli_storage.h"
 #include "cli/cli_verbs.h"
 #include "disk/disk_scanner.h"
-#include "platform/simulated/simulated_storage.h"
-#include "platform/win32/win32_storage.h"
 #include "base/text_store.h"
 #include "usb/usb_disk_scanner.h"
 
@@ -20,39 +19,6 @@
 #include <memory>
 
 namespace {
-
-// The storage a verb runs on: the real one, or a sandboxed copy of a
-// simulated machine that is put away again when the verb ends.
-class StorageChoice {
-public:
-    bool Open(const CliArgs& args) {
-        if (args.empty()) {
-            storage_ = &real_;
-            return true;
-        }
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        std::wstring sandbox = std::wstring(temp) + L"vevore-cli-machine-" + std::to_wstring(GetCurrentProcessId());
-        std::wstring error;
-        if (!simulated_.OpenCopy(args[0], sandbox, error)) {
-            CliErr(L"error: " + error);
-            return false;
-        }
-        std::wstring unlinked;
-        for (wchar_t letter : simulated_.UnlinkedLetters()) unlinked += std::wstring{L' ', letter, L':'};
-        if (!unlinked.empty())
-            CliErr(L"warning: Wine does not show" + unlinked +
-                   L"; run tests/fixtures/machines/link-wine-drives to link the letters");
-        storage_ = &simulated_;
-        return true;
-    }
-    platform::Storage* Get() { return storage_; }
-
-private:
-    platform::Win32Storage real_;
-    platform::SimulatedStorage simulated_;
-    platform::Storage* storage_ = nullptr;
-};
 
 void PrintDiskModel(const DiskScanner& scanner) {
     for (const disk_info& d : scanner.disks)

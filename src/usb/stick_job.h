@@ -46,10 +46,13 @@ public:
     virtual bool SetLabel(const std::wstring& root, const std::wstring& label) = 0;
 
     virtual bool FileExists(const std::wstring& path) = 0;
+    // 0 when the file is not there.
+    virtual uint64_t FileSize(const std::wstring& path) = 0;
     // Creates the target's folder; fails when the target exists unless
     // `overwrite` (then its attributes are cleared first).
     virtual bool CopyFileTo(const std::wstring& source, const std::wstring& target, bool overwrite) = 0;
-    virtual bool WriteTextFile(const std::wstring& path, const std::string& text) = 0;
+    // Creates or truncates the file and writes the text as UTF-8.
+    virtual bool WriteTextFile(const std::wstring& path, const std::wstring& text) = 0;
     virtual bool HideFile(const std::wstring& path) = 0;  // system, hidden, read-only
     virtual bool DeleteFileAt(const std::wstring& path) = 0;
     virtual bool DeleteFolderTree(const std::wstring& path) = 0;
@@ -65,11 +68,18 @@ struct StickJob {
     const StickSettings* settings = nullptr;  // components, record E, labels, base name
     std::wstring workFolder;      // our tools and fixed files
     std::wstring downloadFolder;  // the fetched components
+    std::wstring windowsFolder;   // the running Windows: its boot files and RAM-disk support file
+    // Windows' boot-file command by full path (SystemCommandPath); the store
+    // tool is the work folder's forwarder.
+    std::wstring bootFileProgram;
+    // The system image the job puts on the data partition (0: none), and
+    // whether it comes in two parts (each part then fits FAT32).
+    uint64_t systemImageBytes = 0;
+    bool systemImageSplit = false;
     StickRunner* runner = nullptr;
     StickMachine* machine = nullptr;
     std::function<void(const std::wstring&)> status;  // status line 1
     std::function<bool()> cancelled;                  // asked before every destructive step
-    // How long the system's boot-file and store programs may take.
     DWORD toolTimeoutMs = kRunTimeoutMs;
     DWORD captureTimeoutMs = 60000;  // the area measure
     DWORD settleMs = 2000;           // pause after a step

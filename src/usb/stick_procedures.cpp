@@ -1,12 +1,204 @@
 #include "usb/stick_procedures.h"
 
+#include "base/text_store.h"
+#include "core/stick_sizes.h"
+#include "usb/stick_area.h"
+#include "usb/stick_files.h"
+#include "usb/stick_preflight.h"
+
+namespace {
+
+using core::stick::WholeMegaBytes;
+
+// Table entries of a finished stick: the data partition first, then the
+// EFI/boot partition (docs/stick-layout.md).
+constexpr int kDataPartition = 1;
+constexpr int kEfiPartition = 2;
+// Right after the EFI partition was created it is the disk's only one.
+constexpr int kNewEfiPartition = 1;
+
+const StickRecord& Component(const StickJob& job, size_t index) { return job.settings->components[index]; }
+
+// The image the stick's store entries boot from its own boot partition:
+// the EFI image C when the catalogue names one, else component 0.
+std::wstring BootPartitionImage(const StickJob& job) {
+    int c = job.settings->componentC;
+    return job.settings->ValidComponent(c) ? Component(job, static_cast<size_t>(c)).record.fileName
+                                           : Component(job, 0).record.fileName;
+}
+
+bool LetterOf(StickSteps& steps, int partition, std::wstring& letter) {
+    if (steps.Job().machine->LetterOfPartition(steps.Job().diskNumber, partition, true, letter)) return true;
+    return steps.Fail(GetText(lit::kStickFailNoLetter));
+}
+
+// Preparation and deletion of the old partitions, shared by both layouts.
+bool ClearStick(StickSteps& steps, const StickCommands& commands) {
+    steps.Status(GetText(lit::kStickStatusStart));
+    steps.WriteTwice(commands.PrepareArea());
+    if (steps.Stopped()) return false;
+    steps.Status(GetText(lit::kStickStatusDelete));
+    return steps.Require(steps.WriteTwice(commands.DeleteAll()), GetText(lit::kStickStepDelete));
+}
+
+bool CreateEfi(StickSteps& steps, const StickCommands& commands, double sizeMB, std::wstring& letter) {
+    steps.Status(GetText(lit::kStickStatusEfi));
+    steps.Allow(steps.Write(commands.CreateEfi(WholeMegaBytes(sizeMB))), GetText(lit::kStickStepEfi));
+    return !steps.Stopped() && LetterOf(steps, kNewEfiPartition, letter);
+}
+
+// The label of the data partition and the final refresh of the disks.
+bool LabelAndRefresh(StickSteps& steps, const StickCommands& commands, const std::wstring& letter) {
+    steps.Status(GetText(lit::kStickStatusLabel));
+    if (!steps.MayWrite()) return false;
+    if (!steps.Job().machine->SetLabel(letter + L"\\", steps.Job().settings->Label()))
+        steps.Warn(StickFormat(GetText(lit::kStickWarnStep), GetText(lit::kStickStepLabel), 1));
+    steps.Write(commands.RefreshDisks());
+    if (steps.Stopped()) return false;
+    steps.Status(GetText(lit::kStickStatusDone));
+    return true;
+}
+
+// The shared end: the stick's letter (the only volume, or the data
+// partition of two), its label, and the refresh.
+bool Close(StickSteps& steps, const StickCommands& commands) {
+    const StickJob& job = steps.Job();
+    steps.Status(GetText(lit::kStickStatusLabel));
+    int count = 0;
+    std::wstring letter;
+    job.machine->LastLetterOfDisk(job.diskNumber, count, letter);
+    if (count == 0) return steps.Fail(GetText(lit::kStickFailNoLetter));
+    if (count > 1 && !job.machine->LetterOfPartition(job.diskNumber, kDataPartition, false, letter))
+        return steps.Fail(GetText(lit::kStickFailNoLetter));
+    return LabelAndRefresh(steps, commands, letter);
+}
+
+// The partitions after the boot files: the area before the EFI partition,
+// the data partition over the rest, the table in its final order, the boot
+// code and the active data partition.
+bool PartitionRest(StickSteps& steps, const StickCommands& commands, double areaMB) {
+    steps.Status(GetText(lit::kStickStatusArea));
+    if (!steps.Require(steps.Write(commands.CreateArea(WholeMegaBytes(areaMB))), GetText(lit::kStickStepArea)))
+        return false;
+    steps.Status(GetText(lit::kStickStatusData));
+    if (!steps.Require(steps.Write(commands.CreateData(steps.Job().settings->Label())), GetText(lit::kStickStepData)))
+        return false;
+    // EFI 1, area 2, data 3 -> data 1, area 2, EFI 3 -> data 1, EFI 2, area 3.
+    steps.Status(GetText(lit::kStickStatusTable));
+    if (!steps.Require(steps.Write(commands.Swap(1, 3)), GetText(lit::kStickStepTable)) ||
+        !steps.Require(steps.Write(commands.Swap(2, 3)), GetText(lit::kStickStepTable)))
+        return false;
+    steps.Status(GetText(lit::kStickStatusBootCode));
+    steps.Allow(steps.Write(commands.WriteBootCode()), GetText(lit::kStickStepBootCode));
+    steps.Status(GetText(lit::kStickStatusActivate));
+    return steps.Require(steps.Write(commands.Activate()), GetText(lit::kStickStepActivate));
+}
+
+// Component 4 placed on the stick's volume and checked there by digest.
+bool ApplyMainImage(StickSteps& steps, StickFiles& files, const StickCommands& commands, const std::wstring& letter) {
+    std::wstring image = files.LocalFile(Component(steps.Job(), 4));
+    steps.Status(GetText(lit::kStickStatusApply));
+    if (!steps.Require(steps.Write(commands.ApplyImage(image, letter)), GetText(lit::kStickStepApply))) return false;
+    steps.Status(GetText(lit::kStickStatusCheck));
+    return steps.Require(steps.Write(commands.CheckImage(image, letter)), GetText(lit::kStickStepApply));
+}
+
+}  // namespace
+
 StickProcedures::StickProcedures(const StickJob& job) : job_(job) {}
 
-StickResult StickProcedures::MakeTwoPartitionStick() { return StickResult::Failure(L"not built yet"); }
-StickResult StickProcedures::MakeOnePartitionStick() { return StickResult::Failure(L"not built yet"); }
-StickResult StickProcedures::RefreshStick() { return StickResult::Failure(L"not built yet"); }
-StickResult StickProcedures::MakeAutomatic() { return StickResult::Failure(L"not built yet"); }
-StickResult StickProcedures::BuildStickImage(const std::wstring&) { return StickResult::Failure(L"not built yet"); }
+StickResult StickProcedures::MakeTwoPartitionStick() {
+    StickResult result;
+    StickSteps steps(job_, result);
+    if (!StickPreflight(steps, StickMode::kTwoPartition)) return result;
+    core::stick::LayoutSizes sizes = core::stick::ComputeSizes(StickComponentSizes(job_));
+    StickCommands commands(job_.workFolder, job_.diskNumber);
+    StickFiles files(steps, false);
+    StickArea area(steps, files);
+    std::wstring letter;
+    if (!ClearStick(steps, commands) || !CreateEfi(steps, commands, sizes.twoPartitionEfi, letter)) return result;
+    if (!files.CopyBootFiles(letter, BootPartitionImage(job_))) return result;
+    if (!PartitionRest(steps, commands, sizes.twoPartitionArea)) return result;
+    uint32_t areaMB = WholeMegaBytes(sizes.twoPartitionArea);
+    if (!area.FormatAndWrite(areaMB > 20 ? areaMB - 20 : areaMB)) return result;
+    Close(steps, commands);
+    return result;
+}
+
+StickResult StickProcedures::MakeOnePartitionStick() {
+    StickResult result;
+    StickSteps steps(job_, result);
+    if (!StickPreflight(steps, StickMode::kOnePartition)) return result;
+    core::stick::LayoutSizes sizes = core::stick::ComputeSizes(StickComponentSizes(job_));
+    StickCommands commands(job_.workFolder, job_.diskNumber);
+    StickFiles files(steps, false);
+    std::wstring letter;
+    if (!ClearStick(steps, commands) || !CreateEfi(steps, commands, sizes.onePartitionEfi, letter)) return result;
+    if (!ApplyMainImage(steps, files, commands, letter)) return result;
+    if (!files.CopyBootFiles(letter, Component(job_, 4).record.fileName)) return result;
+    files.CopyExtra(letter);
+    steps.Status(GetText(lit::kStickStatusBootCode));
+    steps.Allow(steps.Write(commands.WriteBootCode()), GetText(lit::kStickStepBootCode));
+    steps.Status(GetText(lit::kStickStatusActivate));
+    if (!steps.Require(steps.Write(commands.Activate()), GetText(lit::kStickStepActivate))) return result;
+    Close(steps, commands);
+    return result;
+}
+
+StickResult StickProcedures::RefreshStick() {
+    StickResult result;
+    StickSteps steps(job_, result);
+    steps.Status(GetText(lit::kStickStatusStart));
+    if (job_.machine->IsFixedUsbDisk(job_.diskNumber)) {
+        steps.Fail(GetText(lit::kStickFailFixedDisk));
+        return result;
+    }
+    if (!StickPreflight(steps, StickMode::kRefresh)) return result;
+    core::stick::ComponentSizes components = StickComponentSizes(job_);
+    double areaNeed = core::stick::ComputeSizes(components).refreshArea;
+    StickCommands commands(job_.workFolder, job_.diskNumber);
+    StickFiles files(steps, true);
+    StickArea area(steps, files);
+
+    uint64_t areaMB = 0;
+    StickArea::Measure measured = area.MeasureHiddenArea(areaMB);
+    if (measured == StickArea::Measure::kStopped) return result;
+    bool hasArea = measured == StickArea::Measure::kFound;
+    if (hasArea && static_cast<double>(areaMB) < areaNeed - 50) {
+        steps.Fail(GetText(lit::kStickFailNoArea));
+        return result;
+    }
+    std::wstring letter;
+    if (!LetterOf(steps, kEfiPartition, letter)) return result;
+    uint8_t sector[512] = {};
+    if (!job_.machine->ReadFirstSector(job_.diskNumber, sector)) {
+        steps.Fail(StickFormat(GetText(lit::kStickFailSector), L"-"));
+        return result;
+    }
+    core::stick::SectorZeroCheck check =
+        core::stick::CheckRefreshSector(sector, hasArea, core::stick::RefreshEfiNeed(components, hasArea));
+    if (check != core::stick::SectorZeroCheck::kOk) {
+        steps.Fail(StickFormat(GetText(lit::kStickFailSector), core::stick::SectorZeroCheckName(check)));
+        return result;
+    }
+    std::wstring dataLetter;
+    if (!LetterOf(steps, kDataPartition, dataLetter)) return result;
+    if (!hasArea && !ApplyMainImage(steps, files, commands, letter)) return result;
+    std::wstring image = hasArea ? BootPartitionImage(job_) : Component(job_, 4).record.fileName;
+    if (!files.CopyBootFiles(letter, image)) return result;
+    if (!hasArea) files.CopyExtra(letter);
+    uint32_t need = WholeMegaBytes(areaNeed);
+    if (hasArea && !area.FormatAndWrite(need > 20 ? need - 20 : need)) return result;
+    if (!LetterOf(steps, kEfiPartition, letter)) return result;
+    LabelAndRefresh(steps, commands, dataLetter);
+    return result;
+}
+
+StickResult StickProcedures::MakeAutomatic() {
+    StickResult two = MakeTwoPartitionStick();
+    if (two.Succeeded() || (job_.guard && job_.guard->Tripped()) || (job_.cancelled && job_.cancelled())) return two;
+    return MakeOnePartitionStick();
+}
 
 StickResult StickProcedures::Run(StickMode mode) {
     switch (mode) {
@@ -15,7 +207,7 @@ StickResult StickProcedures::Run(StickMode mode) {
     case StickMode::kRefresh: return RefreshStick();
     case StickMode::kAuto: return MakeAutomatic();
     }
-    return StickResult::Failure(L"unknown mode");
+    return StickResult::Failure(L"?");
 }
 
 bool ParseStickMode(const std::wstring& text, StickMode& mode) {

@@ -1,0 +1,111 @@
+#include "usb/stick_files.h"
+
+#include "base/boot_command_texts.h"
+#include "base/text_store.h"
+
+StickFiles::StickFiles(StickSteps& steps, bool overwrite) : steps_(steps), overwrite_(overwrite) {}
+
+std::wstring StickFiles::LocalFile(const StickRecord& record) const {
+    std::wstring folder = steps_.Job().downloadFolder;
+    if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+    return folder + record.record.fileName;
+}
+
+bool StickFiles::CopyComponentToStick(const StickRecord& record, const std::wstring& target) {
+    StickMachine& machine = *steps_.Job().machine;
+    std::wstring source = LocalFile(record);
+    if (!record.Present() || !machine.FileExists(source)) return false;
+    steps_.Status(StickFormat(GetText(lit::kStickStatusImage), record.record.displayName.c_str()));
+    if (machine.CopyFileTo(source, target, overwrite_)) return true;
+    steps_.Warn(StickFormat(GetText(lit::kStickWarnCopy), record.record.fileName.c_str()));
+    return false;
+}
+
+void StickFiles::CopyComponents(const std::wstring& folder) {
+    const StickSettings& settings = *steps_.Job().settings;
+    StickMachine& machine = *steps_.Job().machine;
+    const StickRecord& first = settings.components[0];
+    if (CopyComponentToStick(first, folder + first.record.fileName)) {
+        // The check record beside it: the digest the catalogue gave.
+        std::wstring line = StickFormat(GetText(lit::kStickCheckLine), first.record.expectedHash.c_str(),
+                                        first.record.fileName.c_str());
+        std::wstring check = folder + settings.baseName + GetText(lit::kStickCheckSuffix);
+        if (overwrite_ || !machine.FileExists(check)) machine.WriteTextFile(check, line);
+    }
+    // Component 1, or component 2 when 1 is not there.
+    for (int i = 1; i <= 2; ++i) {
+        const StickRecord& boot = settings.components[static_cast<size_t>(i)];
+        if (CopyComponentToStick(boot, folder + boot.record.fileName)) break;
+    }
+    int c = settings.componentC;
+    if (settings.ValidComponent(c) && c > 2) {
+        const StickRecord& image = settings.components[static_cast<size_t>(c)];
+        CopyComponentToStick(image, folder + image.record.fileName);
+    }
+}
+
+bool StickFiles::CopySupportFile(const std::wstring& folder) {
+    StickMachine& machine = *steps_.Job().machine;
+    std::wstring source = steps_.Job().windowsFolder + GetText(lit::kPreSupportPcat);
+    std::wstring target = folder + (GetText(lit::kPreSupportName) + 1);
+    if (machine.FileExists(source) && machine.CopyFileTo(source, target, true)) return true;
+    return steps_.Fail(StickFormat(GetText(lit::kStickFailCopy), source.c_str()));
+}
+
+bool StickFiles::AddStoreEntries(const std::wstring& letter, const std::wstring& entryImage) {
+    StickCommands commands(steps_.Job().workFolder, steps_.Job().diskNumber);
+    const wchar_t* stores[] = {GetText(lit::kStickBiosStore), GetText(lit::kStickUefiStore)};
+    for (int i = 0; i < 2; ++i) {
+        core::BootEntryRequest request;
+        request.style = i == 0 ? core::BootStyle::kMbr : core::BootStyle::kGpt;
+        request.iniBootMenu = true;  // a new store: nothing to back up
+        request.store = letter + stores[i];
+        request.entryId = GetText(lit::kPreEntryId);
+        request.optionsId = GetText(lit::kPreOptionsId);
+        request.title = GetText(lit::kStickEntryTitle);
+        request.drive = letter;
+        request.folder = GetText(lit::kStickFolder);
+        request.imageName = entryImage;
+        request.supportName = GetText(lit::kPreSupportName);
+        request.timeoutText = GetText(lit::kPreMenuTimeout);
+        // The removals before the creation find nothing in a new store:
+        // their results do not count; after the creation each one does.
+        bool created = false;
+        for (const core::BootStep& step : core::BuildSystemCopyPlan(BootCommandTextsFromStore(), request, true, true)) {
+            if (step.kind != core::BootStepKind::kRun) continue;
+            int code = steps_.Write(commands.Store(step), false);
+            if (step.gate && !steps_.Require(code, GetText(lit::kStickStepStore))) return false;
+            if (created) steps_.Allow(code, GetText(lit::kStickStepStore));
+            created = created || step.gate;
+        }
+    }
+    return true;
+}
+
+bool StickFiles::CopyBootFiles(const std::wstring& letter, const std::wstring& entryImage) {
+    const StickJob& job = steps_.Job();
+    steps_.Status(GetText(lit::kStickStatusBootFiles));
+    int code = steps_.Write(StickCommands::BootFiles(job.bootFileProgram, job.windowsFolder, letter));
+    if (!steps_.Require(code, GetText(lit::kStickStepBootFiles))) return false;
+    std::wstring folder = letter + GetText(lit::kStickFolderPath);
+    if (!steps_.MayWrite()) return false;
+    CopyComponents(folder);
+    if (!CopySupportFile(folder)) return false;
+    if (!AddStoreEntries(letter, entryImage)) return false;
+    job.machine->HideFile(letter + GetText(lit::kStickBootManager));
+    job.machine->HideFile(folder + (GetText(lit::kPreSupportName) + 1));
+    WriteStamp(letter);
+    return !steps_.Stopped();
+}
+
+void StickFiles::CopyExtra(const std::wstring& letter) {
+    const StickSettings& settings = *steps_.Job().settings;
+    if (!settings.extra.Present()) return;
+    std::wstring target = letter + GetText(lit::kStickFolderPath) + settings.extraLabel;
+    CopyComponentToStick(settings.extra, target);
+}
+
+void StickFiles::WriteStamp(const std::wstring& root) {
+    steps_.Job().machine->WriteTextFile(root + GetText(lit::kStickStampFile),
+                                        steps_.Job().machine->LocalTimeText() + L"\r\n");
+}

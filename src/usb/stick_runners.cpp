@@ -1,0 +1,55 @@
+#include "usb/stick_runners.h"
+
+#include "base/child_process.h"
+#include "usb/stick_commands.h"
+
+int ProcessStickRunner::Run(const std::wstring& program, const std::wstring& arguments, DWORD timeoutMs) {
+    ChildProcess child = StartProcess(program, arguments);
+    if (!child.Started()) return kRunNotStarted;
+    int code = child.Wait(timeoutMs);
+    if (code != kRunTimedOut) return code;
+    // Nothing else may touch the disk while it still runs: end it and wait
+    // for the end, with a bound of its own.
+    child.Terminate(static_cast<UINT>(kRunTimedOut));
+    child.Wait(kEndBoundMs);
+    return kRunTimedOut;
+}
+
+CapturedRun ProcessStickRunner::Capture(const std::wstring& program, const std::wstring& arguments,
+                                        DWORD timeoutMs) {
+    return RunAndCapture(program, arguments, timeoutMs);
+}
+
+void ProcessStickRunner::Pause(DWORD ms) { Sleep(ms); }
+
+void RecordingStickRunner::ScriptExits(const std::wstring& name, std::vector<int> codes) {
+    exits_[name] = std::move(codes);
+}
+
+void RecordingStickRunner::ScriptOutput(const std::wstring& name, std::wstring output) {
+    outputs_[name] = std::move(output);
+}
+
+int RecordingStickRunner::Next(const std::wstring& program, const std::wstring& arguments) {
+    std::wstring name = StickCommand{program, arguments}.Name();
+    lines_.push_back({name, arguments});
+    std::vector<int>& codes = exits_[name];
+    int code = 0;
+    if (!codes.empty()) {
+        code = codes.front();
+        codes.erase(codes.begin());
+    }
+    if (code == 0 && observer_) observer_(name, arguments);
+    return code;
+}
+
+int RecordingStickRunner::Run(const std::wstring& program, const std::wstring& arguments, DWORD) {
+    return Next(program, arguments);
+}
+
+CapturedRun RecordingStickRunner::Capture(const std::wstring& program, const std::wstring& arguments, DWORD) {
+    CapturedRun run;
+    run.code = Next(program, arguments);
+    run.output = outputs_[StickCommand{program, arguments}.Name()];
+    return run;
+}

@@ -1,0 +1,280 @@
+// The stick procedures on the USB fixture machine (system disk C: 0, USB
+// hard disk G: 1, stick E: F: 2) with a recording runner: which commands a
+// job runs, where it stops, and what it reports, for the gate, the cancel
+// check, the preflight, retries, time-outs and the result rules.
+#include "machine_fixture.h"
+#include "usb/stick_machine.h"
+#include "usb/stick_procedures.h"
+#include "usb/stick_runners.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+namespace {
+
+using platform::sim::Machine;
+using platform::sim::MachineDisk;
+
+const wchar_t kStick[] =
+    L"\\\\?\\usbstor#disk&ven_sandisk&prod_cruzer_blade&rev_1.00#4c530001230714116293&0#{53f56307-b6bf-11d0-94f2-"
+    L"00a0c91efb8b}";
+const wchar_t kUsbHardDisk[] =
+    L"\\\\?\\usbstor#disk&ven_wd&prod_elements_25a2&rev_1021#575833314536373132333435&0#{53f56307-b6bf-11d0-94f2-"
+    L"00a0c91efb8b}";
+constexpr uint64_t kMiB = 1ull << 20;
+
+ProtectedPlaces Places() {
+    ProtectedPlaces places;
+    places.windowsFolder = L"C:\\Windows";
+    places.systemDrive = L"C:";
+    places.programPath = L"C:\\Vevore\\Vevore.exe";
+    places.imageFolder = L"C:\\VevoreImages";
+    places.workFolder = L"C:\\Vevore\\work";
+    return places;
+}
+
+StickSettings FiveComponents() {
+    StickSettings settings;
+    const wchar_t* names[] = {L"ud", L"efi", L"bios", L"area", L"pe"};
+    for (const wchar_t* name : names) {
+        StickRecord record;
+        record.record.sectionName = name;
+        record.record.displayName = name;
+        record.record.fileName = std::wstring(name) + L".wim";
+        record.record.fileSize = 10 * kMiB;
+        settings.components.push_back(record);
+    }
+    return settings;
+}
+
+// The planned stick with files that may be missing.
+class TestMachine : public PlannedStickMachine {
+public:
+    using PlannedStickMachine::PlannedStickMachine;
+    bool FileExists(const std::wstring& path) override { return missing.count(path) == 0; }
+    std::set<std::wstring> missing;
+};
+
+// One job on a fresh copy of the fixture.
+struct Job {
+    explicit Job(const wchar_t* device = kStick, int disk = 2)
+        : machine(L"usb.machine"), guard(machine.Storage(), &machine.Storage(), Places()) {
+        captured = guard.Capture(device, L"E:F:");
+        planned = std::make_unique<TestMachine>(machine.Storage(), disk, guard.Identity().sizeBytes);
+        runner.SetObserver([this](const std::wstring& n, const std::wstring& a) { planned->Follow(n, a); });
+        job.diskNumber = disk;
+        job.guard = &guard;
+        job.settings = &settings;
+        job.workFolder = L"C:\\Vevore\\work";
+        job.downloadFolder = L"C:\\VevoreImages\\VevoreUsb";
+        job.windowsFolder = L"C:\\Windows";
+        job.bootFileProgram = L"C:\\Windows\\System32\\bcdboot.exe";
+        job.runner = &runner;
+        job.machine = planned.get();
+        job.settleMs = 0;
+    }
+    StickResult Run(StickMode mode) { return StickProcedures(job).Run(mode); }
+    std::wstring Lines() const {
+        std::wstring text;
+        for (const auto& line : runner.Lines()) text += line.name + L" " + line.arguments + L"\n";
+        return text;
+    }
+    size_t Count(const std::wstring& name, const std::wstring& arguments) const {
+        size_t count = 0;
+        for (const auto& line : runner.Lines()) count += line.name == name && line.arguments == arguments;
+        return count;
+    }
+    std::wstring Last() const {
+        if (runner.Lines().empty()) return L"";
+        return runner.Lines().back().name + L" " + runner.Lines().back().arguments;
+    }
+
+    SimulatedMachine machine;
+    StickGuard guard;
+    GuardResult captured = GuardResult::kNotFound;
+    StickSettings settings = FiveComponents();
+    std::unique_ptr<TestMachine> planned;
+    RecordingStickRunner runner;
+    StickJob job;
+};
+
+TEST(StickProcedures, TwoPartitionRunsTheWholeLayout) {
+    Job j;
+    ASSERT_EQ(GuardResult::kOk, j.captured);
+    StickResult result = j.Run(StickMode::kTwoPartition);
+    EXPECT_EQ(StickResult::Kind::kSuccess, result.kind) << ToUtf8(result.reason);
+    // s0 = s4 = 10 MB, no C or E: EFI 110 MB, area 10 + 80 + 10 = 100 MB.
+    EXPECT_EQ(1u, j.Count(L"vpart", L"3 /cre /pri /sz:110 /for /q /v:EFI /END /y")) << ToUtf8(j.Lines());
+    EXPECT_EQ(1u, j.Count(L"vpart", L"3 /cre /pri /sz:100 /typ:0xDA /END /y"));
+    EXPECT_EQ(1u, j.Count(L"varea", L"/disk=2 /format /unit=8 /size=80"));
+    EXPECT_EQ(1u, j.Count(L"bcdboot", L"C:\\Windows /s D: /f ALL"));
+    EXPECT_EQ(L"varea /refresh", j.Last());
+}
+
+TEST(StickProcedures, RetriesFailuresTimeoutsAndResultRules) {
+    struct Case {
+        const char* what;
+        StickMode mode;
+        std::vector<std::pair<std::wstring, std::vector<int>>> exits;
+        StickResult::Kind expected;
+        std::wstring lastLine;  // empty: the job ran to its end
+    } cases[] = {
+        {"deletion fails once, then passes", StickMode::kTwoPartition, {{L"vpart", {5}}}, StickResult::Kind::kSuccess, L""},
+        {"deletion fails twice", StickMode::kTwoPartition, {{L"vpart", {5, 4}}}, StickResult::Kind::kFailure,
+         L"vpart 3 /del /all /y"},
+        {"deletion overruns its limit: no retry", StickMode::kTwoPartition, {{L"vpart", {kRunTimedOut}}},
+         StickResult::Kind::kFailure, L"vpart 3 /del /all /y"},
+        {"data partition fails", StickMode::kTwoPartition, {{L"vpart", {0, 0, 0, 6}}}, StickResult::Kind::kFailure,
+         L"vpart 3 /cre /pri /sz:max /for /fs:NTFS /q /v:VEVORE /y"},
+        {"activation fails", StickMode::kTwoPartition, {{L"vboot", {0, 7}}}, StickResult::Kind::kFailure,
+         L"vboot /device=2 /partitions /activate /quiet"},
+        {"area format fails", StickMode::kTwoPartition, {{L"varea", {0, 6}}}, StickResult::Kind::kFailure,
+         L"varea /disk=2 /format /unit=8 /size=80"},
+        {"main image write fails", StickMode::kTwoPartition, {{L"varea", {0, 0, 7}}}, StickResult::Kind::kFailure,
+         L"varea /disk=2 /write C:\\VevoreImages\\VevoreUsb\\pe.wim"},
+        {"boot files fail", StickMode::kTwoPartition, {{L"bcdboot", {1}}}, StickResult::Kind::kFailure,
+         L"bcdboot C:\\Windows /s D: /f ALL"},
+        {"boot code fails: a warning", StickMode::kTwoPartition, {{L"vboot", {7}}}, StickResult::Kind::kWarnings, L""},
+        {"a component image fails: a warning", StickMode::kTwoPartition, {{L"vimage", {1}}},
+         StickResult::Kind::kWarnings, L""},
+        {"single partition: applying the image fails", StickMode::kOnePartition, {{L"varea", {0, 7}}},
+         StickResult::Kind::kFailure, L"varea /apply C:\\VevoreImages\\VevoreUsb\\pe.wim D:"},
+        {"automatic mode falls through to one partition", StickMode::kAuto, {{L"vpart", {0, 0, 0, 6}}},
+         StickResult::Kind::kSuccess, L""},
+    };
+    for (const Case& c : cases) {
+        Job j;
+        for (const auto& [name, codes] : c.exits) j.runner.ScriptExits(name, codes);
+        StickResult result = j.Run(c.mode);
+        EXPECT_EQ(c.expected, result.kind) << c.what << ": " << ToUtf8(result.reason) << "\n" << ToUtf8(j.Lines());
+        std::wstring last = c.lastLine.empty() ? L"varea /refresh" : c.lastLine;
+        EXPECT_EQ(last, j.Last()) << c.what;
+    }
+    Job retried;
+    retried.runner.ScriptExits(L"vpart", {5});
+    retried.Run(StickMode::kTwoPartition);
+    EXPECT_EQ(2u, retried.Count(L"vpart", L"3 /del /all /y"));
+    Job automatic;
+    automatic.runner.ScriptExits(L"vpart", {0, 0, 0, 6});
+    automatic.Run(StickMode::kAuto);
+    EXPECT_EQ(1u, automatic.Count(L"vpart", L"3 /cre /pri /sz:140 /for /q /v:EFI /END /y")) << "single partition: 10 + 10 + 120";
+}
+
+TEST(StickProcedures, TheGateAndTheCancelCheckStopBeforeTheDisk) {
+    auto stickOf = [](Machine& m) -> MachineDisk& {
+        for (MachineDisk& disk : m.disks)
+            if (disk.interfacePath == kStick) return disk;
+        return m.disks.front();
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Machine&)> change;
+    } cases[] = {
+        {"swapped for another stick", [&](Machine& m) { stickOf(m).interfacePath = L"\\\\?\\usbstor#other"; }},
+        {"renumbered", [&](Machine& m) { stickOf(m).number = 5; }},
+        {"resized", [&](Machine& m) { stickOf(m).cylinders = 3892; }},
+    };
+    for (const Case& c : cases) {
+        Job j;
+        ASSERT_EQ(GuardResult::kOk, j.captured) << c.what;
+        j.machine.Edit(c.change);
+        StickResult result = j.Run(StickMode::kAuto);
+        EXPECT_EQ(StickResult::Kind::kFailure, result.kind) << c.what;
+        EXPECT_TRUE(j.runner.Lines().empty()) << c.what << ":\n" << ToUtf8(j.Lines());
+    }
+    // Closing the program during the job: it stops at the next disk step.
+    Job j;
+    int asked = 0;
+    j.job.cancelled = [&] { return ++asked > 2; };
+    StickResult result = j.Run(StickMode::kAuto);
+    EXPECT_EQ(StickResult::Kind::kFailure, result.kind);
+    EXPECT_EQ(L"vpart 3 /del /all /y", j.Last()) << ToUtf8(j.Lines());
+    EXPECT_EQ(2u, j.runner.Lines().size()) << "automatic mode does not go on after a cancel";
+}
+
+TEST(StickProcedures, PreflightRefusesBeforeTheFirstStep) {
+    struct Case {
+        const char* what;
+        StickMode mode;
+        std::function<void(Job&)> change;
+        bool refused;
+    } cases[] = {
+        {"four components", StickMode::kTwoPartition, [](Job& j) { j.settings.components.pop_back(); }, true},
+        {"main image missing", StickMode::kOnePartition,
+         [](Job& j) { j.planned->missing.insert(L"C:\\VevoreImages\\VevoreUsb\\pe.wim"); }, true},
+        {"components 1 and 2 missing", StickMode::kTwoPartition,
+         [](Job& j) {
+             j.planned->missing.insert(L"C:\\VevoreImages\\VevoreUsb\\efi.wim");
+             j.planned->missing.insert(L"C:\\VevoreImages\\VevoreUsb\\bios.wim");
+         }, true},
+        {"component 1 missing, 2 there", StickMode::kTwoPartition,
+         [](Job& j) { j.planned->missing.insert(L"C:\\VevoreImages\\VevoreUsb\\efi.wim"); }, false},
+        {"a tool missing", StickMode::kRefresh, [](Job& j) { j.planned->missing.insert(L"C:\\Vevore\\work\\varea.exe"); },
+         true},
+        {"no RAM-disk support file", StickMode::kTwoPartition,
+         [](Job& j) { j.planned->missing.insert(L"C:\\Windows\\Boot\\DVD\\PCAT\\boot.sdi"); }, true},
+        {"layout larger than the stick", StickMode::kTwoPartition,
+         [](Job& j) { j.settings.components[4].record.fileSize = 15000 * kMiB; }, true},
+        {"image over 4 GiB on one FAT32 partition", StickMode::kOnePartition,
+         [](Job& j) { j.job.systemImageBytes = 5ull << 30; }, true},
+        {"the same image in two parts", StickMode::kOnePartition,
+         [](Job& j) {
+             j.job.systemImageBytes = 5ull << 30;
+             j.job.systemImageSplit = true;
+         }, false},
+        {"the same image on the NTFS data partition", StickMode::kTwoPartition,
+         [](Job& j) { j.job.systemImageBytes = 5ull << 30; }, false},
+    };
+    for (const Case& c : cases) {
+        Job j;
+        c.change(j);
+        StickResult result = j.Run(c.mode);
+        EXPECT_EQ(c.refused, !result.Succeeded()) << c.what << ": " << ToUtf8(result.reason);
+        if (c.refused) {
+            EXPECT_TRUE(j.runner.Lines().empty()) << c.what << ":\n" << ToUtf8(j.Lines());
+        }
+    }
+}
+
+TEST(StickProcedures, RefreshChecksTheStickBeforeWriting) {
+    // The stick's F: (entry 2) has 1200 MB; E: is the data partition.
+    Job plain;
+    StickResult result = plain.Run(StickMode::kRefresh);
+    EXPECT_EQ(StickResult::Kind::kSuccess, result.kind) << ToUtf8(result.reason);
+    EXPECT_EQ(1u, plain.Count(L"varea", L"/apply C:\\VevoreImages\\VevoreUsb\\pe.wim F:")) << ToUtf8(plain.Lines());
+    EXPECT_EQ(0u, plain.Count(L"vpart", L"3 /del /all /y"));
+
+    struct Case {
+        const char* what;
+        std::function<void(Job&)> change;
+    } cases[] = {
+        {"EFI need above the second partition",
+         [](Job& j) {
+             j.settings.componentC = 3;
+             j.settings.components[3].record.fileSize = 1200 * kMiB;
+         }},
+        {"hidden area smaller than needed",
+         [](Job& j) {
+             j.runner.ScriptOutput(L"varea", L"2048 sectors: pe.wim\r\n");
+             j.settings.components[4].record.fileSize = 500 * kMiB;
+         }},
+        {"the measure overruns its limit", [](Job& j) { j.runner.ScriptExits(L"varea", {0, kRunTimedOut}); }},
+        {"a count beyond 64 bits", [](Job& j) { j.runner.ScriptOutput(L"varea", L"99999999999999999999 sectors: x\n"); }},
+    };
+    for (const Case& c : cases) {
+        Job j;
+        c.change(j);
+        result = j.Run(StickMode::kRefresh);
+        EXPECT_EQ(StickResult::Kind::kFailure, result.kind) << c.what;
+        EXPECT_EQ(L"varea /disk=2 /measure", j.Last()) << c.what << ": nothing after the measure\n" << ToUtf8(j.Lines());
+    }
+    Job hardDisk(kUsbHardDisk, 1);
+    ASSERT_EQ(GuardResult::kOk, hardDisk.captured);
+    result = hardDisk.Run(StickMode::kRefresh);
+    EXPECT_EQ(StickResult::Kind::kFailure, result.kind);
+    EXPECT_TRUE(hardDisk.runner.Lines().empty());
+}
+
+}  // namespace
