@@ -135,6 +135,7 @@ void StickWork::RunJob() {
 
 StickWorkEnd StickWork::MakeStick() {
     if (!order_.checkStick || !order_.checkStick()) return Ended(StickWorkEnd::kFailed, GetText(lit::kUsbNoStick));
+    if (!order_.calls.make) return Ended(StickWorkEnd::kFailed, GetText(lit::kUsbMakeFailed));
     if (order_.updateMode) {
         const StickOutcome outcome = order_.calls.make(StickProcedureCalls::kRefresh);
         return Finished(outcome, lit::kUsbRefreshDone, {});

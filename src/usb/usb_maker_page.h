@@ -21,7 +21,8 @@
 #include "controls/usb_stick_list.h"
 #include "framework/page.h"
 #include "usb/stick_guard.h"
-#include "usb/stick_seams.h"
+#include "usb/stick_machine.h"
+#include "usb/stick_runners.h"
 #include "usb/stick_work.h"
 #include "usb/usb_disk_scanner.h"
 
@@ -139,7 +140,7 @@ private:
     // The job thread's own view of the disks (the page rescans its own).
     UsbDiskScanner m_jobScanner;
     ProcessStickRunner m_runner;
-    ScannerStickMachine m_machine{m_jobScanner};
+    std::unique_ptr<StorageStickMachine> m_machine;  // made with the first job
     std::unique_ptr<StickGuard> m_guard;
     CPicStaticCtrl m_noStick;
     CColorText_Static m_listCaption;

@@ -8,8 +8,12 @@
 #include "backup/boot_task.h"
 #include "base/file_utils.h"
 #include "base/text_store.h"
+#include "base/system_command.h"
 #include "core/tool_grammar.h"
+#include "disk/storage_queries.h"
 #include "online/down_wrapper.h"
+#include "online/image_store.h"
+#include "platform/platform.h"
 #include "usb/stick_procedures.h"
 
 namespace {
@@ -33,8 +37,22 @@ StickJob CUsbMaker::ProcedureJob() {
     job.settings = &theApp.m_stickSettings;
     job.workFolder = theApp.m_workDir;
     job.downloadFolder = theApp.m_stickSettings.DownloadFolder(theApp.m_imageDir);
+    job.windowsFolder = theApp.m_windowsDir;
+    job.bootFileProgram = SystemCommandPath(GetText(lit::kStickBootFileCommand));
+    const COnlinefileinfo* image = chosenSystem >= 0 && static_cast<size_t>(chosenSystem) < theApp.m_entryList.size()
+                                       ? &theApp.m_entryList[static_cast<size_t>(chosenSystem)]
+                                       : nullptr;
+    // The image may still be downloading: its size is what the catalogue
+    // check found, or what the file has now.
+    if (withSystemImage && image) {
+        job.systemImageBytes = image->fileSize ? image->fileSize : GetFileSize64(LocalPath(*image));
+        job.systemImageSplit = theApp.m_stickSettings.secondPart.Present();
+    }
+    const platform::Platform& current = platform::Current();
+    if (!m_machine && current.writer)
+        m_machine = std::make_unique<StorageStickMachine>(disk::StorageOr(current.storage), *current.writer);
     job.runner = &m_runner;
-    job.machine = &m_machine;
+    job.machine = m_machine.get();
     job.status = [this](const std::wstring& text) { m_sink.OnStatus(1, text); };
     StickWork* work = m_work.get();
     job.cancelled = [work] { return work->CancelRequested(); };
@@ -79,6 +97,7 @@ StickWorkOrder CUsbMaker::MakeOrder(StickJobKind kind) {
     };
     const StickJob job = ProcedureJob();
     order.calls.make = [job](StickProcedureCalls::Procedure procedure) {
+        if (!job.machine) return StickOutcome::Failed(GetText(lit::kUsbMakeFailed));
         StickProcedures procedures(job);
         switch (procedure) {
         case StickProcedureCalls::kTwoPartition: return OutcomeOf(procedures.MakeTwoPartitionStick());
@@ -87,7 +106,10 @@ StickWorkOrder CUsbMaker::MakeOrder(StickJobKind kind) {
         }
         return StickOutcome::Failed(GetText(lit::kUsbMakeFailed));
     };
-    order.calls.buildImage = [job](const std::wstring& file) { return OutcomeOf(StickProcedures(job).BuildStickImage(file)); };
+    order.calls.buildImage = [job](const std::wstring& file) {
+        if (!job.machine) return StickOutcome::Failed(GetText(lit::kUsbImageBuildFailed));
+        return OutcomeOf(StickProcedures(job).BuildStickImage(file));
+    };
     order.calls.bootEntry = [this](bool install) { return RunBootEntry(install); };
     return order;
 }
