@@ -7,11 +7,10 @@
 #include "controls/color_text_static.h"
 #include "controls/gif_control.h"
 #include "controls/skin_button.h"
+#include "app/boot_inputs.h"
 #include "app/page_roles.h"
 #include "framework/page.h"
 
-// The boot preparation's inputs, copied from the application state.
-BootTaskInputs BootInputsOfApplication();
 
 class CRebootDlg : public CPage, public RestartRole {
 public:

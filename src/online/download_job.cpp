@@ -155,7 +155,8 @@ DownloadJob::Result DownloadJob::RunItem(int index) {
     if (!item.record) return {Outcome::kFailed, kFailNoLink};
     if (item.checkFirst) {
         sink_.OnChecking(index);
-        const bool needed = CheckLocalFile(*item.record, digest_);
+        const bool needed = item.checkFolder.empty() ? CheckLocalFile(*item.record, digest_)
+                                                     : CheckFileInFolder(*item.record, item.checkFolder, digest_);
         if (cancelled_) return {Outcome::kCancelled, 0};
         if (!needed) return {Outcome::kDone, 0};
     }

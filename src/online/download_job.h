@@ -44,6 +44,8 @@ struct DownloadItem {
     bool required = true;             // false: when every link failed the job goes on without it
     bool checkFirst = true;           // check the local file first (a good one is not downloaded)
     int kind = 0;                     // the caller's own tag
+    // The folder the local file is checked in; empty: the image folder.
+    std::wstring checkFolder;
 };
 
 struct DownloadProgress {

@@ -116,8 +116,12 @@ bool IsAccepted(COnlinefileinfo& record, const std::wstring& digest) {
 }
 
 bool CheckLocalFile(COnlinefileinfo& record, DigestHelper& progress) {
+    return CheckFileInFolder(record, CurrentImageStore().imageFolder, progress);
+}
+
+bool CheckFileInFolder(COnlinefileinfo& record, const std::wstring& folder, DigestHelper& progress) {
     record.state = kFileToDownload;
-    std::wstring path = Join(CurrentImageStore().imageFolder, record.fileName);
+    std::wstring path = Join(folder, record.fileName);
     if (FileExists(path)) {
         const std::wstring digest = record.verifyMode == 0 ? std::wstring() : DigestOf(path, progress);
         if (record.verifyMode == 0 || IsAccepted(record, digest)) {

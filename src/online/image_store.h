@@ -35,6 +35,9 @@ bool IsKnownDigest(COnlinefileinfo& record, const std::wstring& digest);
 // True when the file must be downloaded. A file in the image folder that
 // fails the check is deleted.
 bool CheckLocalFile(COnlinefileinfo& record, DigestHelper& progress);
+// The same check for a file kept in a folder of its own (the USB maker's
+// components): `folder`\fileName.
+bool CheckFileInFolder(COnlinefileinfo& record, const std::wstring& folder, DigestHelper& progress);
 // The same check in the image folder, altFolder and the second folder; a
 // good copy found elsewhere is copied into the image folder and registered.
 void CheckAtStartup(COnlinefileinfo& record);

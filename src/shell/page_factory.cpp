@@ -7,25 +7,9 @@
 #include "online/download_page.h"
 #include "online/selection_page.h"
 #include "online/system_info_page.h"
+#include "usb/usb_maker_page.h"
 
 namespace {
-
-constexpr COLORREF kPageGrey = 0xEDEDED;
-
-// A page not built yet: an empty window of the page's template and colour.
-template <typename Role>
-class CPlaceholderPage : public CPage, public Role {
-public:
-    CPlaceholderPage(int templateId, COLORREF background, SIZE units) : CPage(templateId, background, units) {}
-};
-
-template <typename Role>
-Role* Place(PageSet& set, PageSet::Index index, int templateId, COLORREF background, SIZE units) {
-    auto page = std::make_unique<CPlaceholderPage<Role>>(templateId, background, units);
-    Role* role = page.get();
-    set.pages[index] = std::move(page);
-    return role;
-}
 
 // A page that exists: kept in the set, its role returned.
 template <typename Page>
@@ -39,12 +23,11 @@ Page* Put(PageSet& set, PageSet::Index index, std::unique_ptr<Page> page) {
 
 PageSet CreatePages() {
     PageSet set;
-    const SIZE narrow = {309, 177};
     // Constructed in the program's order: system information, USB maker,
     // imaging, file backup, data notice, selection, download, restart.
     COsinfoDlg* systemInfo = Put(set, PageSet::kOsInfo, std::make_unique<COsinfoDlg>());
     set.systemInfo = systemInfo;
-    set.usbMaker = Place<UsbMakerRole>(set, PageSet::kUsbMaker, 131, kPageGrey, narrow);
+    set.usbMaker = Put(set, PageSet::kUsbMaker, std::make_unique<CUsbMaker>());
     set.imaging = Put(set, PageSet::kImaging, std::make_unique<CGhostDlg>());
     set.fileBackup = Put(set, PageSet::kFileBackup, std::make_unique<CSBackupDlg>());
     set.dataNotice = Put(set, PageSet::kDataNotice, std::make_unique<CbackupDlg>());

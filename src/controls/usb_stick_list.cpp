@@ -1,0 +1,95 @@
+#include "controls/usb_stick_list.h"
+
+#include "base/text_store.h"
+#include "framework/gdi_handle.h"
+#include "framework/gdiplus_session.h"
+#include "resources/skin_loader.h"
+#include "usb/usb_lists.h"
+
+namespace {
+
+constexpr COLORREF kLineText = 0x676767;
+constexpr COLORREF kSelectedFill = 0xF5F2EE;
+
+}  // namespace
+
+CMyusbListbox::CMyusbListbox()
+    : m_unchecked(LoadSkinImage(GetText(lit::kUsbSkinCheckOff))), m_checked(LoadSkinImage(GetText(lit::kUsbSkinCheckOn))) {}
+
+CMyusbListbox::~CMyusbListbox() = default;
+
+bool CMyusbListbox::Create(const RECT& rect, HWND parent, int id) {
+    const DWORD style = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_OWNERDRAWVARIABLE |
+                        LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT;
+    return CreateControl(L"LISTBOX", L"", style, rect, parent, id);
+}
+
+int CMyusbListbox::FillStickList(bool showFixedUsbDisks) {
+    Send(LB_RESETCONTENT);
+    if (!m_scanner) return 0;
+    m_scanner->Refresh();
+    for (const std::wstring& path : StickListPaths(*m_scanner, showFixedUsbDisks))
+        Send(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    return Count();
+}
+
+int CMyusbListbox::Count() const { return static_cast<int>(Send(LB_GETCOUNT)); }
+
+int CMyusbListbox::Selection() const { return static_cast<int>(Send(LB_GETCURSEL)); }
+
+void CMyusbListbox::Select(int line) const { Send(LB_SETCURSEL, static_cast<WPARAM>(line)); }
+
+std::wstring CMyusbListbox::LineString(int line) const {
+    const LRESULT length = Send(LB_GETTEXTLEN, static_cast<WPARAM>(line));
+    if (length == LB_ERR) return std::wstring();
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    Send(LB_GETTEXT, static_cast<WPARAM>(line), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(length));
+    return text;
+}
+
+bool CMyusbListbox::HandleReflected(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
+    if (msg == WM_MEASUREITEM) {
+        reinterpret_cast<MEASUREITEMSTRUCT*>(lp)->itemHeight = kLineHeight;
+        result = TRUE;
+        return true;
+    }
+    if (msg == WM_DRAWITEM) {
+        DrawLine(*reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
+        result = TRUE;
+        return true;
+    }
+    return false;
+}
+
+// Only whole lines are drawn: the list repaints itself on every button
+// release instead of answering select and focus changes.
+void CMyusbListbox::DrawLine(const DRAWITEMSTRUCT& item) {
+    if (item.itemID == static_cast<UINT>(-1) || !(item.itemAction & ODA_DRAWENTIRE)) return;
+    const bool selected = (item.itemState & ODS_SELECTED) != 0;
+    HDC dc = item.hDC;
+    const COLORREF oldText = SetTextColor(dc, kLineText);
+    const int oldMode = SetBkMode(dc, TRANSPARENT);
+    HBRUSH fill = CreateSolidBrush(selected ? kSelectedFill : GetBkColor(dc));
+    FillRect(dc, &item.rcItem, fill);
+    DeleteObject(fill);
+    fw::Font font(fw::CreatePointFont(100, GetText(lit::kUiFace)));
+    HGDIOBJ oldFont = SelectObject(dc, font.Get());
+    RECT text = item.rcItem;
+    text.left += 55;
+    const std::wstring line = m_scanner ? StickLineText(*m_scanner, LineString(static_cast<int>(item.itemID))) : L"";
+    DrawTextW(dc, line.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    SelectObject(dc, oldFont);
+    SetBkMode(dc, oldMode);
+    SetTextColor(dc, oldText);
+    Gdiplus::Image* mark = selected ? m_checked.get() : m_unchecked.get();
+    if (mark) {
+        const RECT box = {item.rcItem.left + 20, item.rcItem.top + 8, item.rcItem.left + 33, item.rcItem.top + 21};
+        fw::DrawImageStretched(dc, mark, box);
+    }
+}
+
+LRESULT CMyusbListbox::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_LBUTTONUP) Invalidate();
+    return DefaultHandling(msg, wp, lp);
+}

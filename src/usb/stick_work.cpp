@@ -1,0 +1,290 @@
+#include "usb/stick_work.h"
+
+#include "base/child_process.h"
+#include "base/file_utils.h"
+#include "base/process_runner.h"
+#include "base/system_command.h"
+#include "base/text_store.h"
+#include "base/thread.h"
+#include "online/download_texts.h"
+#include "online/image_store.h"
+
+namespace {
+
+std::wstring Joined(const std::vector<std::wstring>& lines) {
+    std::wstring text;
+    for (const std::wstring& line : lines) text += L"\n" + line;
+    return text;
+}
+
+StickWorkEnd Ended(StickWorkEnd::Kind kind, std::wstring text, bool refresh = true) {
+    StickWorkEnd end;
+    end.kind = kind;
+    end.text = std::move(text);
+    end.refresh = refresh;
+    return end;
+}
+
+}  // namespace
+
+StickWork::StickWork(StickWorkSink& sink) : sink_(sink), fetch_(sink) {}
+
+StickWork::~StickWork() { Cancel(); }
+
+bool StickWork::Start(StickWorkOrder order) {
+    if (Busy()) return false;
+    Release();
+    order_ = std::move(order);
+    cancelled_ = false;
+    jobStarted_ = false;
+    skipped_.clear();
+    const bool fetchFirst = order_.kind == StickJobKind::kMake || order_.kind == StickJobKind::kBuildImage ||
+                            (order_.kind == StickJobKind::kBootEntry && !order_.entryInstalled);
+    if (!fetchFirst) return StartJob();
+    order_.fetch.jobKind = static_cast<int>(order_.kind);
+    return fetch_.Start(order_.fetch);
+}
+
+void StickWork::OnFetchStep(DownloadStep step, int code) {
+    switch (step) {
+    case kStepStarting: {
+        // The stick is made while its system image downloads.
+        const DownloadItem* item = fetch_.ItemAt(code);
+        if (item && item->kind != kFetchComponent && !jobStarted_ && order_.kind == StickJobKind::kMake) StartJob();
+        break;
+    }
+    case kStepSkipped:
+        skipped_.push_back(fetch_.NameOf(code));
+        if (const DownloadItem* item = fetch_.ItemAt(code); item && item->kind != kFetchComponent)
+            Status(2, FillPattern(lit::kUsbFetchSkippedPattern, fetch_.NameOf(code)));
+        break;
+    case kStepAllDone:
+        if (!jobStarted_) StartJob();
+        else Status(2, GetText(lit::kUsbFetchAllDone));
+        break;
+    case kStepFailed:
+        // A job that already runs waits for the image: the fetch's end
+        // releases it and it reports the missing image itself.
+        if (!jobStarted_) EndFetchFailed(code);
+        break;
+    default:
+        break;
+    }
+}
+
+void StickWork::EndFetchFailed(int code) {
+    const std::wstring name = fetch_.NameOf(fetch_.CurrentIndex());
+    std::wstring text = code == kFailEngineMissing ? DownloadFailureText(kFailEngineMissing)
+                                                   : FillPattern(lit::kUsbFetchFailedPattern, name) + DownloadFailureText(code);
+    sink_.OnEnded(Ended(StickWorkEnd::kFailed, text, false));
+}
+
+void StickWork::StopFetch() { fetch_.Stop(); }
+
+bool StickWork::Cancel() {
+    cancelled_ = true;
+    fetch_.Stop();  // also releases a job waiting for the system image
+    const bool stopped = jobRunning_;
+    Release();
+    return stopped;
+}
+
+void StickWork::Release() {
+    if (job_) {
+        JoinServingSentMessages(job_);
+        CloseHandle(job_);
+        job_ = nullptr;
+    }
+    // A job that ended early (no stick, a failed procedure) leaves no
+    // download behind.
+    if (fetch_.Active() && !jobRunning_ && jobStarted_) fetch_.Stop();
+    else if (!fetch_.Active()) fetch_.Join();
+}
+
+bool StickWork::StartJob() {
+    jobStarted_ = true;
+    jobRunning_ = true;
+    if (job_) {
+        JoinServingSentMessages(job_);
+        CloseHandle(job_);
+    }
+    job_ = StartThread(&StickWork::JobMain, this);
+    if (job_) return true;
+    jobRunning_ = false;
+    return false;
+}
+
+unsigned __stdcall StickWork::JobMain(void* self) {
+    static_cast<StickWork*>(self)->RunJob();
+    return 0;
+}
+
+void StickWork::RunJob() {
+    StickWorkEnd end;
+    switch (order_.kind) {
+    case StickJobKind::kMake: end = MakeStick(); break;
+    case StickJobKind::kBootEntry: end = BootEntry(); break;
+    case StickJobKind::kBuildImage: end = BuildImage(); break;
+    case StickJobKind::kRestore: end = Restore(); break;
+    case StickJobKind::kFileSystem: end = ConvertFileSystem(); break;
+    }
+    if (cancelled_ && end.kind == StickWorkEnd::kFailed) end.kind = StickWorkEnd::kStopped;
+    jobRunning_ = false;
+    sink_.OnEnded(end);
+}
+
+StickWorkEnd StickWork::MakeStick() {
+    if (!order_.checkStick || !order_.checkStick()) return Ended(StickWorkEnd::kFailed, GetText(lit::kUsbNoStick));
+    if (!order_.calls.make) return Ended(StickWorkEnd::kFailed, GetText(lit::kUsbMakeFailed));
+    if (order_.updateMode) {
+        const StickOutcome outcome = order_.calls.make(StickProcedureCalls::kRefresh);
+        return Finished(outcome, lit::kUsbRefreshDone, {});
+    }
+    return RunProcedures();
+}
+
+// The boot mode's procedures in order; the first that succeeds makes the
+// stick. Image-writer mode is not available yet: it fails with its reason.
+StickWorkEnd StickWork::RunProcedures() {
+    std::vector<int> steps;
+    switch (order_.bootMode) {
+    case 1: steps = {StickProcedureCalls::kTwoPartition}; break;
+    case 2: steps = {StickProcedureCalls::kOnePartition}; break;
+    case 3: steps = {-1}; break;
+    default: steps = {StickProcedureCalls::kTwoPartition, StickProcedureCalls::kOnePartition, -1}; break;
+    }
+    std::vector<std::wstring> failures;
+    StickOutcome outcome = StickOutcome::Failed(GetText(lit::kUsbWriterUnavailable));
+    for (int step : steps) {
+        if (cancelled_) break;
+        outcome = step < 0 ? StickOutcome::Failed(GetText(lit::kUsbWriterUnavailable))
+                           : order_.calls.make(static_cast<StickProcedureCalls::Procedure>(step));
+        if (outcome.ok) break;
+        failures.push_back(outcome.reason);
+    }
+    if (!outcome.ok) {
+        StickWorkEnd end = Ended(StickWorkEnd::kFailed, GetText(lit::kUsbMakeFailed) + Joined(failures));
+        return end;
+    }
+    std::vector<std::wstring> notes = outcome.warnings;
+    if (order_.fetch.withSystemImage && order_.fetch.systemImage) {
+        StickWorkEnd copied = CopySystemImage(notes);
+        if (copied.kind != StickWorkEnd::kDone) return copied;
+    }
+    return Finished(outcome, lit::kUsbMakeDone, notes);
+}
+
+StickWorkEnd StickWork::CopySystemImage(std::vector<std::wstring>& notes) {
+    const COnlinefileinfo* image = order_.fetch.systemImage;
+    Status(1, GetText(lit::kUsbWaitingForImage));
+    if (!fetch_.WaitForImage(kFetchSystemImage) || !image)
+        return Ended(StickWorkEnd::kFailed, GetText(lit::kUsbImageMissing));
+    if (cancelled_) return Ended(StickWorkEnd::kStopped, GetText(lit::kUsbStopped));
+    if (!CopyToStick(*image)) return Ended(StickWorkEnd::kFailed, GetText(lit::kUsbImageCopyFailed));
+    if (fetch_.HasSecondPart()) {
+        Status(1, GetText(lit::kUsbWaitingForImage));
+        const StickRecord& part = order_.fetch.settings->secondPart;
+        if (!fetch_.WaitForImage(kFetchSecondPart)) {
+            if (part.required) return Ended(StickWorkEnd::kFailed, GetText(lit::kUsbImageMissing));
+            notes.push_back(FillPattern(lit::kUsbOptionalMissingPattern, part.record.displayName));
+        } else if (!CopyToStick(part.record)) {
+            return Ended(StickWorkEnd::kFailed, GetText(lit::kUsbImageCopyFailed));
+        }
+    }
+    Status(2, L"");
+    return Ended(StickWorkEnd::kDone, L"");
+}
+
+bool StickWork::CopyToStick(const COnlinefileinfo& record) {
+    const std::wstring source = LocalPath(record);
+    const std::wstring letter = order_.stickLetter ? order_.stickLetter() : std::wstring();
+    if (letter.empty() || !FileExists(source)) return false;
+    const std::wstring folder = letter + L"\\" + order_.stickFolderName;
+    if (!IsFolder(folder)) CreateFolderTree(folder);
+    if (!IsFolder(folder)) return false;
+    copyTitle_ = record.displayName.empty() ? record.fileName : record.displayName;
+    Status(2, FillPattern(lit::kUsbCopyingPattern, copyTitle_));
+    const std::wstring target = folder + L"\\" + record.fileName;
+    return CopyFileExW(source.c_str(), target.c_str(), &StickWork::CopyProgress, this, nullptr,
+                       COPY_FILE_FAIL_IF_EXISTS) != FALSE;
+}
+
+DWORD CALLBACK StickWork::CopyProgress(LARGE_INTEGER total, LARGE_INTEGER done, LARGE_INTEGER, LARGE_INTEGER, DWORD,
+                                       DWORD, HANDLE, HANDLE, void* self) {
+    StickWork& work = *static_cast<StickWork*>(self);
+    if (total.QuadPart > 0) {
+        const int percent = static_cast<int>(done.QuadPart * 100 / total.QuadPart);
+        work.Status(1, FillPattern(lit::kUsbCopyingPattern, work.copyTitle_) +
+                           FillPattern(lit::kUsbFetchPercentPattern, percent));
+    }
+    return work.cancelled_ ? PROGRESS_CANCEL : PROGRESS_CONTINUE;
+}
+
+// Warnings of the procedure and the optional downloads that failed are
+// named: a stick without them is never reported as a plain success.
+StickWorkEnd StickWork::Finished(const StickOutcome& outcome, const char* success, std::vector<std::wstring> notes) {
+    if (!outcome.ok) return Ended(StickWorkEnd::kFailed, outcome.reason);
+    for (const std::wstring& name : skipped_) notes.push_back(FillPattern(lit::kUsbOptionalMissingPattern, name));
+    std::wstring text = GetText(success);
+    if (!notes.empty()) text += GetText(lit::kUsbDoneWithNotes) + Joined(notes);
+    return Ended(StickWorkEnd::kDone, text);
+}
+
+StickWorkEnd StickWork::BootEntry() {
+    const bool install = !order_.entryInstalled;
+    Status(1, GetText(install ? lit::kUsbEntryInstalling : lit::kUsbEntryRemoving));
+    if (!order_.calls.bootEntry || !order_.calls.bootEntry(install))
+        return Ended(StickWorkEnd::kFailed, GetText(install ? lit::kUsbEntryInstallFailed : lit::kUsbEntryRemoveFailed));
+    return Ended(StickWorkEnd::kDone, GetText(install ? lit::kUsbEntryInstalled : lit::kUsbEntryRemoved));
+}
+
+StickWorkEnd StickWork::BuildImage() {
+    const std::wstring& path = order_.imagePath;
+    if (FileExists(path) && !IsFolder(path)) {
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(path.c_str());
+    }
+    Status(1, GetText(lit::kUsbBuildingImage));
+    const StickOutcome outcome = order_.calls.buildImage ? order_.calls.buildImage(path)
+                                                         : StickOutcome::Failed(GetText(lit::kUsbImageBuildFailed));
+    if (!outcome.ok) return Ended(StickWorkEnd::kFailed, GetText(lit::kUsbImageBuildFailed) + Joined({outcome.reason}));
+    return Ended(StickWorkEnd::kDone, GetText(lit::kUsbImageBuilt) + path);
+}
+
+StickWorkEnd StickWork::Restore() {
+    if (!order_.checkStick || !order_.checkStick()) return Ended(StickWorkEnd::kFailed, GetText(lit::kUsbNoStick));
+    Status(1, GetText(lit::kUsbRestoring));
+    const std::wstring tool = order_.workFolder + L"\\" + GetText(lit::kUsbRestoreTool);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (cancelled_ || !order_.checkStick()) break;
+        if (RunAndWait(tool, order_.restoreArguments, order_.toolTimeoutMs) == 0)
+            return Ended(StickWorkEnd::kDone, GetText(lit::kUsbRestored));
+    }
+    return Ended(StickWorkEnd::kFailed, GetText(lit::kUsbRestoreFailed));
+}
+
+// Windows' conversion program, by its full path, asks for the volume's
+// current label on standard input before it converts; it gets it there.
+StickWorkEnd StickWork::ConvertFileSystem() {
+    if (!order_.checkStick || !order_.checkStick()) return Ended(StickWorkEnd::kFailed, GetText(lit::kUsbNoStick));
+    Status(1, GetText(lit::kUsbReadingFileSystem));
+    const std::wstring letter = order_.stickLetter ? order_.stickLetter() : std::wstring();
+    wchar_t label[MAX_PATH + 1] = {};
+    wchar_t system[MAX_PATH + 1] = {};
+    const std::wstring root = letter + L"\\";
+    if (letter.empty() ||
+        !GetVolumeInformationW(root.c_str(), label, MAX_PATH + 1, nullptr, nullptr, nullptr, system, MAX_PATH + 1))
+        return Ended(StickWorkEnd::kFailed, GetText(lit::kUsbConvertFailed));
+    if (wcscmp(system, GetText(lit::kUsbFileSystemNtfs)) == 0)
+        return Ended(StickWorkEnd::kDone, GetText(lit::kUsbAlreadyNtfs), false);
+    if (wcscmp(system, GetText(lit::kUsbFileSystemExFat)) == 0)
+        return Ended(StickWorkEnd::kDone, GetText(lit::kUsbCannotConvertExFat), false);
+    Status(1, GetText(lit::kUsbConverting));
+    const std::wstring program = SystemCommandPath(GetText(lit::kUsbConvertProgram));
+    const std::wstring arguments = FillPattern(lit::kUsbConvertArguments, letter);
+    ChildProcess child = StartProcess(program, arguments, std::wstring(label) + L"\r\n");
+    int code = child.Started() ? child.Wait(order_.toolTimeoutMs) : kRunNotStarted;
+    if (code == kRunTimedOut) child.Terminate(1);
+    return code == 0 ? Ended(StickWorkEnd::kDone, GetText(lit::kUsbConverted))
+                     : Ended(StickWorkEnd::kFailed, GetText(lit::kUsbConvertFailed));
+}

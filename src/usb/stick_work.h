@@ -1,0 +1,130 @@
+// The USB maker's work, window-free: the component fetch and then one job
+// thread (make the stick, install or remove the local boot entry, build the
+// image file, restore the stick, convert its file system). The page fills an
+// order when the user has said Yes, starts it and hands the fetch's steps
+// back on its own thread; everything the work has to say goes through the
+// sink, the end once, as a message to show.
+//
+// Threads: Start, OnFetchStep, StopFetch, Cancel and Release belong to one
+// thread (the page's). The job-running flag is set there before the job
+// thread starts and cleared by the job thread as its last act.
+#pragma once
+#include <windows.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "usb/stick_fetch.h"
+
+enum class StickJobKind { kMake = 0, kBootEntry = 1, kBuildImage = 2, kRestore = 3, kFileSystem = 4 };
+
+// What a procedure reports: failed with the reason, or done, perhaps with
+// warnings about optional items.
+struct StickOutcome {
+    bool ok = true;
+    std::wstring reason;
+    std::vector<std::wstring> warnings;
+    static StickOutcome Failed(std::wstring why) { return {false, std::move(why), {}}; }
+};
+
+// The procedures the jobs call (the page binds them to the stick
+// procedures, tests to recorders).
+struct StickProcedureCalls {
+    enum Procedure { kTwoPartition, kOnePartition, kRefresh };
+    std::function<StickOutcome(Procedure)> make;
+    std::function<StickOutcome(const std::wstring& imageFile)> buildImage;
+    // Installs (true) or removes the local boot entry; false when it failed.
+    std::function<bool(bool install)> bootEntry;
+};
+
+struct StickWorkOrder {
+    StickJobKind kind = StickJobKind::kMake;
+    StickFetchOrder fetch;          // make, boot entry and build image fetch first
+    int bootMode = 0;               // 0 automatic, 1 two partitions, 2 one partition, 3 image writer
+    bool updateMode = false;        // refresh a stick made earlier
+    bool entryInstalled = false;    // the boot entry job removes it
+    std::wstring imagePath;         // the build-image job's file
+    std::wstring workFolder;        // our tools
+    std::wstring restoreArguments;  // the restore tool's command line
+    std::wstring stickFolderName;   // folder on the stick the system image goes to
+    StickProcedureCalls calls;
+    // The gate: true while the stick is still the one the user confirmed.
+    std::function<bool()> checkStick;
+    // The stick's first letter ("E:") read again; empty when it has none.
+    std::function<std::wstring()> stickLetter;
+    std::function<bool()> cancelled;  // set when the program is closing
+    DWORD toolTimeoutMs = 300000;
+};
+
+struct StickWorkEnd {
+    enum Kind { kDone, kFailed, kStopped } kind = kDone;
+    std::wstring text;
+    bool refresh = true;  // back to the stick page with a rescan
+};
+
+class StickWorkSink : public StickFetchSink {
+public:
+    // The work is over (on the job's or the runner's thread): the page goes
+    // back to the stick page and shows the text.
+    virtual void OnEnded(const StickWorkEnd& end) = 0;
+};
+
+class StickWork {
+public:
+    explicit StickWork(StickWorkSink& sink);
+    ~StickWork();
+    StickWork(const StickWork&) = delete;
+    StickWork& operator=(const StickWork&) = delete;
+
+    // False when work is still going on.
+    bool Start(StickWorkOrder order);
+    // A step of the fetch, handed back on the page's thread.
+    void OnFetchStep(DownloadStep step, int code);
+    // Stops the fetch's engine task (page thread only).
+    void StopFetch();
+    // The program is closing: the fetch stops, the job stops before its next
+    // disk step; returns once the job has reached that safe point. True when
+    // a job was stopped in the middle.
+    bool Cancel();
+    // Joins an ended job thread and stops what is left of the fetch (after
+    // OnEnded, on the page's thread).
+    void Release();
+
+    bool JobRunning() const { return jobRunning_; }
+    // The program is closing: procedures stop before their next disk step.
+    bool CancelRequested() const { return cancelled_; }
+    bool FetchActive() const { return fetch_.Active(); }
+    bool Busy() const { return JobRunning() || FetchActive(); }
+
+private:
+    static unsigned __stdcall JobMain(void* self);
+    bool StartJob();
+    void RunJob();
+    StickWorkEnd MakeStick();
+    StickWorkEnd RunProcedures();
+    StickWorkEnd CopySystemImage(std::vector<std::wstring>& notes);
+    bool CopyToStick(const COnlinefileinfo& record);
+    StickWorkEnd BootEntry();
+    StickWorkEnd BuildImage();
+    StickWorkEnd Restore();
+    StickWorkEnd ConvertFileSystem();
+    StickWorkEnd Finished(const StickOutcome& outcome, const char* success, std::vector<std::wstring> notes);
+    void EndFetchFailed(int code);
+    void Status(int line, const std::wstring& text) { sink_.OnStatus(line, text); }
+    static DWORD CALLBACK CopyProgress(LARGE_INTEGER total, LARGE_INTEGER done, LARGE_INTEGER, LARGE_INTEGER, DWORD,
+                                       DWORD, HANDLE, HANDLE, void* self);
+
+    StickWorkSink& sink_;
+    StickFetch fetch_;
+    StickWorkOrder order_;
+    std::atomic<bool> jobRunning_{false};
+    bool jobStarted_ = false;  // this work's job has started (page thread)
+    std::atomic<bool> cancelled_{false};
+    HANDLE job_ = nullptr;
+    std::mutex lock_;
+    std::vector<std::wstring> skipped_;  // optional records the fetch went on without
+    std::wstring copyTitle_;
+};

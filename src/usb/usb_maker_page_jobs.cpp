@@ -1,0 +1,237 @@
+// CUsbMaker's commands: the questions, the stick capture at the user's Yes,
+// the orders handed to StickWork and the end of the work.
+#include "usb/usb_maker_page.h"
+
+#include "app/vevore_app.h"
+#include "base/file_utils.h"
+#include "base/text_store.h"
+#include "controls/hotkey_dlg.h"
+#include "controls/menu_xp.h"
+#include "controls/my_message_box.h"
+#include "core/tool_grammar.h"
+#include "online/down_wrapper.h"
+#include "platform/platform.h"
+
+#include <commdlg.h>
+
+LRESULT CUsbMaker::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_COMMAND:
+        if (HIWORD(wp) == BN_CLICKED || HIWORD(wp) == 0) OnCommand(LOWORD(wp));
+        return 0;
+    case kProgressMessage:
+        if (wp == kWorkEnded) OnWorkEnded();
+        else m_work->OnFetchStep(static_cast<DownloadStep>(wp), static_cast<int>(lp));
+        return 0;
+    case WM_PAINT: Paint(); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_DESTROY: m_work->Cancel(); break;
+    }
+    return CPage::HandleMessage(msg, wp, lp);
+}
+
+void CUsbMaker::OnCommand(int id) {
+    if (id >= kModeAutoId && id < kModeAutoId + 4) return OnBootMode(id - kModeAutoId);
+    if (id >= kFirstTabId && id < kFirstTabId + 4) return OnCategoryTab(id - kFirstTabId + 1);
+    switch (id) {
+    case kShowFixedId:
+        showFixedUsbDisks = m_showFixed.IsChecked();
+        RefreshStickList();
+        break;
+    case kMakeId: OnMake(); break;
+    case kWithSystemId: OnContinue(true); break;
+    case kWithoutSystemId: OnContinue(false); break;
+    case kRefreshId: OnRefreshStick(); break;
+    case kBootEntryId: OnBootEntry(); break;
+    case kBuildImageId: OnBuildImage(); break;
+    case kRestoreId: OnRestore(); break;
+    case kFileSystemId: OnFileSystem(); break;
+    case kHotkeysId: {
+        Chotkey dialog;
+        dialog.RunModal(GetAncestor(Handle(), GA_ROOT));
+        break;
+    }
+    case kTestMenuId: OnTestMenu(); break;
+    case kTestQuickId:
+    case kTestFullId: ShowMessageBox(GetText(lit::kUsbTestUnavailable), MB_ICONINFORMATION, 0, 0); break;
+    case kBrowseId: OnBrowse(); break;
+    }
+}
+
+void CUsbMaker::OnBootMode(int mode) {
+    if (mode == bootMode) return;
+    bootMode = mode;
+    for (fw::Window* control : std::initializer_list<fw::Window*>{&m_imageEdit, &m_browse, &m_buildImage})
+        control->Show(mode == 3);
+    InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+void CUsbMaker::OnCategoryTab(int list) {
+    m_lists[visibleList - 1].Show(false);
+    visibleList = list;
+    m_lists[list - 1].Show(true);
+    SetFocus(m_lists[list - 1].Handle());
+}
+
+bool CUsbMaker::Ask(const char* question) const {
+    return ShowMessageBox(GetText(question), MB_YESNO | MB_ICONWARNING, 0, 0) == IDYES;
+}
+
+// The stick the user said Yes to: its identity is kept, and every
+// destructive step checks it is still that stick.
+bool CUsbMaker::CaptureStick() {
+    const int line = m_stickList.Selection();
+    const std::wstring path = line < 0 ? std::wstring() : m_stickList.LineString(line);
+    stickLetters.clear();
+    if (!path.empty()) m_scanner.GetLettersOfDisk(path, stickLetters);
+    const platform::Platform& current = platform::Current();
+    m_guard = std::make_unique<StickGuard>(disk::StorageOr(current.storage), current.writer,
+                                           ProtectedPlaces::OfThisSystem(theApp.m_imageDir, theApp.m_workDir));
+    diskNumber = path.empty() ? -1 : m_scanner.FindDiskNumber(path);
+    if (path.empty() || diskNumber < 0 || m_guard->Capture(path, stickLetters) != GuardResult::kOk) {
+        ShowMessageBox(GetText(lit::kUsbNoStick), MB_ICONERROR, 1, 10);
+        return false;
+    }
+    return true;
+}
+
+void CUsbMaker::OnMake() {
+    if (!Ask(lit::kUsbMakeQuestion)) return;
+    if (!CaptureStick()) return;
+    jobKind = 0;
+    updateMode = false;
+    if (bootMode != 3 && theApp.m_stickSettings.OffersSystems()) {
+        ShowPage(2, false);
+        return;
+    }
+    withSystemImage = false;
+    StartWork(StickJobKind::kMake);
+}
+
+void CUsbMaker::OnContinue(bool withImage) {
+    if (withImage) {
+        chosenSystem = m_lists[visibleList - 1].selectedSystem;
+        if (chosenSystem < 0) {
+            ShowMessageBox(GetText(lit::kUsbChooseSystem), MB_ICONQUESTION, 1, 10);
+            return;
+        }
+    }
+    withSystemImage = withImage;
+    StartWork(StickJobKind::kMake);
+}
+
+void CUsbMaker::OnRefreshStick() {
+    if (!Ask(lit::kUsbRefreshQuestion) || !CaptureStick()) return;
+    jobKind = 0;
+    withSystemImage = false;
+    updateMode = true;
+    StartWork(StickJobKind::kMake);
+}
+
+void CUsbMaker::OnBootEntry() {
+    jobKind = 1;
+    updateMode = false;
+    StartWork(StickJobKind::kBootEntry);
+}
+
+void CUsbMaker::OnBuildImage() {
+    if (FileExists(imagePath) && !Ask(lit::kUsbOverwriteQuestion)) return;
+    jobKind = 2;
+    StartWork(StickJobKind::kBuildImage);
+}
+
+void CUsbMaker::OnRestore() {
+    if (!Ask(lit::kUsbRestoreQuestion) || !CaptureStick()) return;
+    jobKind = 3;
+    StartWork(StickJobKind::kRestore);
+}
+
+void CUsbMaker::OnFileSystem() {
+    if (!Ask(lit::kUsbConvertQuestion) || !CaptureStick()) return;
+    jobKind = 4;
+    StartWork(StickJobKind::kFileSystem);
+}
+
+void CUsbMaker::OnTestMenu() {
+    CMenuXP menu;
+    menu.AppendText(kTestQuickId, GetText(lit::kUsbTestQuick));
+    menu.AppendSeparator();
+    menu.AppendText(kTestFullId, GetText(lit::kUsbTestFull));
+    POINT at = {625, 70};
+    ClientToScreen(Handle(), &at);
+    const UINT chosen = menu.Track(TPM_LEFTBUTTON | TPM_RETURNCMD, at.x, at.y, Handle());
+    if (chosen) OnCommand(static_cast<int>(chosen));
+}
+
+void CUsbMaker::OnBrowse() {
+    wchar_t file[MAX_PATH] = {};
+    std::wstring filter = GetText(lit::kUsbImageFilter);
+    for (wchar_t& c : filter)
+        if (c == L'|') c = L'\0';
+    filter += L'\0';
+    const std::wstring folder = theApp.m_stickSettings.DownloadFolder(theApp.m_imageDir);
+    OPENFILENAMEW dialog = {};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = GetAncestor(Handle(), GA_ROOT);
+    dialog.lpstrFilter = filter.c_str();
+    dialog.lpstrFile = file;
+    dialog.nMaxFile = MAX_PATH;
+    dialog.lpstrInitialDir = folder.c_str();
+    dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY;
+    if (GetOpenFileNameW(&dialog) && file[0]) {
+        imagePath = file;
+        m_imageEdit.SetText(imagePath);
+    }
+}
+
+void CUsbMaker::SetDefaultImagePath() {
+    const StickSettings& settings = theApp.m_stickSettings;
+    imagePath = settings.DownloadFolder(theApp.m_imageDir) + L"\\" + settings.baseName + GetText(lit::kUsbImageExtension);
+    if (m_imageEdit.Exists()) m_imageEdit.SetText(imagePath);
+}
+
+void CUsbMaker::StartWork(StickJobKind kind) {
+    StickWorkOrder order = MakeOrder(kind);
+    if (m_adjust) m_adjust(order);
+    ShowPage(3, false);
+    busy = true;
+    if (!m_work->Start(std::move(order))) {
+        ShowPage(1, true);
+        ShowMessageBox(GetText(lit::kUsbMakeFailed), MB_ICONERROR, 0, 0);
+    }
+}
+
+void CUsbMaker::StopWork() {
+    if (!m_work->Busy()) return;
+    const bool stopped = m_work->Cancel();
+    if (stopped) ShowMessageBox(GetText(lit::kUsbStoppedSafely), MB_ICONWARNING, 1, 5);
+}
+
+void CUsbMaker::OnWorkEnded() {
+    m_work->Release();
+    StickWorkEnd end;
+    {
+        std::lock_guard<std::mutex> guard(m_endLock);
+        end = m_end;
+    }
+    if (jobKind == 1) CheckLocalBootEntry();
+    ShowPage(1, end.refresh);
+    const UINT icon = end.kind == StickWorkEnd::kDone ? MB_ICONINFORMATION : MB_ICONERROR;
+    if (!end.text.empty()) ShowMessageBox(end.text, icon, 0, 0);
+}
+
+void CUsbMaker::PageSink::OnStatus(int line, const std::wstring& text) {
+    if (line == 1 || line == 2) SetWindowTextW(page_.m_status[line - 1].Handle(), text.c_str());
+}
+
+void CUsbMaker::PageSink::OnStep(DownloadStep step, int code) {
+    PostMessageW(page_.Handle(), kProgressMessage, static_cast<WPARAM>(step), code);
+}
+
+void CUsbMaker::PageSink::OnEnded(const StickWorkEnd& end) {
+    {
+        std::lock_guard<std::mutex> guard(page_.m_endLock);
+        page_.m_end = end;
+    }
+    PostMessageW(page_.Handle(), kProgressMessage, kWorkEnded, 0);
+}

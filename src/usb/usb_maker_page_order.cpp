@@ -1,0 +1,140 @@
+// CUsbMaker's orders: what the fetch and the job get from the page and the
+// application state, and how the jobs reach the stick procedures and the
+// local boot entry.
+#include "usb/usb_maker_page.h"
+
+#include "app/boot_inputs.h"
+#include "app/vevore_app.h"
+#include "backup/boot_task.h"
+#include "base/file_utils.h"
+#include "base/text_store.h"
+#include "base/system_command.h"
+#include "core/tool_grammar.h"
+#include "disk/storage_queries.h"
+#include "online/down_wrapper.h"
+#include "online/image_store.h"
+#include "platform/platform.h"
+#include "usb/stick_procedures.h"
+
+namespace {
+
+StickOutcome OutcomeOf(const StickResult& result) {
+    StickOutcome outcome;
+    outcome.ok = result.Succeeded();
+    outcome.reason = result.reason;
+    outcome.warnings = result.warnings;
+    return outcome;
+}
+
+std::wstring LocalEntryStamp() { return theApp.m_systemDrive + GetText(lit::kPreStampName); }
+
+}  // namespace
+
+StickJob CUsbMaker::ProcedureJob() {
+    StickJob job;
+    job.diskNumber = diskNumber;
+    job.guard = m_guard.get();
+    job.settings = &theApp.m_stickSettings;
+    job.workFolder = theApp.m_workDir;
+    job.downloadFolder = theApp.m_stickSettings.DownloadFolder(theApp.m_imageDir);
+    job.windowsFolder = theApp.m_windowsDir;
+    job.bootFileProgram = SystemCommandPath(GetText(lit::kStickBootFileCommand));
+    const COnlinefileinfo* image = chosenSystem >= 0 && static_cast<size_t>(chosenSystem) < theApp.m_entryList.size()
+                                       ? &theApp.m_entryList[static_cast<size_t>(chosenSystem)]
+                                       : nullptr;
+    // The image may still be downloading: its size is what the catalogue
+    // check found, or what the file has now.
+    if (withSystemImage && image) {
+        job.systemImageBytes = image->fileSize ? image->fileSize : GetFileSize64(LocalPath(*image));
+        job.systemImageSplit = theApp.m_stickSettings.secondPart.Present();
+    }
+    const platform::Platform& current = platform::Current();
+    if (!m_machine && current.writer)
+        m_machine = std::make_unique<StorageStickMachine>(disk::StorageOr(current.storage), *current.writer);
+    job.runner = &m_runner;
+    job.machine = m_machine.get();
+    job.status = [this](const std::wstring& text) { m_sink.OnStatus(1, text); };
+    StickWork* work = m_work.get();
+    job.cancelled = [work] { return work->CancelRequested(); };
+    return job;
+}
+
+StickWorkOrder CUsbMaker::MakeOrder(StickJobKind kind) {
+    StickWorkOrder order;
+    order.kind = kind;
+    order.bootMode = bootMode;
+    order.updateMode = updateMode;
+    order.entryInstalled = entryInstalled;
+    order.imagePath = imagePath;
+    order.workFolder = theApp.m_workDir;
+    order.stickFolderName = GetText(lit::kUsbStickImageFolder);
+    core::tools::RestoreCommand restore;
+    restore.disk = diskNumber;
+    restore.label = theApp.m_stickSettings.Label();
+    order.restoreArguments = core::tools::BuildCommand(restore);
+    StickFetchOrder& fetch = order.fetch;
+    fetch.fetchNothing = bootMode == 3 && FileExists(imagePath) && !IsFolder(imagePath);
+    fetch.withSystemImage = withSystemImage;
+    if (withSystemImage && chosenSystem >= 0 && static_cast<size_t>(chosenSystem) < theApp.m_entryList.size())
+        fetch.systemImage = &theApp.m_entryList[static_cast<size_t>(chosenSystem)];
+    fetch.settings = &theApp.m_stickSettings;
+    fetch.links = &theApp.m_linkList;
+    fetch.downloadFolder = theApp.m_stickSettings.DownloadFolder(theApp.m_imageDir);
+    fetch.download.maxPollFailures = theApp.m_maxPollFailures;
+    if (kind == StickJobKind::kMake || kind == StickJobKind::kBootEntry || kind == StickJobKind::kBuildImage) {
+        if (!m_engine && theApp.EnsureDownloadEngine())
+            m_engine = std::make_unique<WrapperDownloadEngine>(*theApp.m_downloadEngine);
+        fetch.engine = m_engine.get();
+    }
+    StickGuard* guard = m_guard.get();
+    order.checkStick = [guard] { return guard && guard->Recheck() == GuardResult::kOk; };
+    const int disk = diskNumber;
+    UsbDiskScanner* scanner = &m_jobScanner;
+    order.stickLetter = [scanner, disk] {
+        scanner->Refresh();
+        std::wstring letter;
+        return scanner->GetFirstLetterOfDisk(disk, letter) ? letter : std::wstring();
+    };
+    const StickJob job = ProcedureJob();
+    order.calls.make = [job](StickProcedureCalls::Procedure procedure) {
+        if (!job.machine) return StickOutcome::Failed(GetText(lit::kUsbMakeFailed));
+        StickProcedures procedures(job);
+        switch (procedure) {
+        case StickProcedureCalls::kTwoPartition: return OutcomeOf(procedures.MakeTwoPartitionStick());
+        case StickProcedureCalls::kOnePartition: return OutcomeOf(procedures.MakeOnePartitionStick());
+        case StickProcedureCalls::kRefresh: return OutcomeOf(procedures.RefreshStick());
+        }
+        return StickOutcome::Failed(GetText(lit::kUsbMakeFailed));
+    };
+    order.calls.buildImage = [job](const std::wstring& file) {
+        if (!job.machine) return StickOutcome::Failed(GetText(lit::kUsbImageBuildFailed));
+        return OutcomeOf(StickProcedures(job).BuildStickImage(file));
+    };
+    order.calls.bootEntry = [this](bool install) { return RunBootEntry(install); };
+    return order;
+}
+
+// The local boot entry starts the stick's pre-boot image (component C) from
+// the system disk; its stamp file says whether it is installed.
+bool CUsbMaker::RunBootEntry(bool install) {
+    const StickSettings& settings = theApp.m_stickSettings;
+    if (!settings.ValidComponent(settings.componentC) || !theApp.m_diskScanner) return false;
+    const COnlinefileinfo& record = settings.components[static_cast<size_t>(settings.componentC)].record;
+    BootTask task(*theApp.m_diskScanner, BootInputsOfApplication());
+    task.SplitImagePath(settings.DownloadFolder(theApp.m_imageDir) + L"\\" + record.fileName);
+    if (install) task.InstallLocalBootEntry();
+    else task.RemoveLocalBootEntry();
+    return FileExists(LocalEntryStamp()) == install;
+}
+
+void CUsbMaker::CheckLocalBootEntry() {
+    entryInstalled = FileExists(LocalEntryStamp());
+    SkinBootEntryButton();
+}
+
+void CUsbMaker::SkinBootEntryButton() {
+    if (!m_bootEntry.Exists()) return;
+    m_bootEntry.SetSkinSet(entryInstalled ? lit::kUsbSkinBootRemove : lit::kUsbSkinBootInstall);
+    m_bootEntry.SetText(GetText(entryInstalled ? lit::kUsbBootRemove : lit::kUsbBootInstall));
+    m_bootEntry.Invalidate();
+}

@@ -1,0 +1,175 @@
+// The USB maker page under Xvfb on the USB fixture machine: its three views
+// (written to build/screenshots for review), the stick list with and
+// without USB hard disks, the category tabs and system lists, and that No
+// on any question starts nothing. The work itself is exercised without a
+// page in stick_work_test; here its procedures are recorded.
+#include "app/vevore_app.h"
+#include "base/file_utils.h"
+#include "controls/my_message_box.h"
+#include "machine_fixture.h"
+#include "page_thread.h"
+#include "platform/platform.h"
+#include "usb/usb_maker_page.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+using guitest::WaitUntil;
+
+COnlinefileinfo System(const wchar_t* title, uint8_t flags) {
+    COnlinefileinfo record;
+    record.usbOffer = 1;
+    record.categoryFlags = flags;
+    record.usbTitle = title;
+    record.displayName = title;
+    record.detailText = L"22H2 64位";
+    record.fileName = L"win10.gho";
+    record.usbDescription = L"适合大多数电脑，安装后自动激活驱动，办公游戏两相宜。";
+    return record;
+}
+
+class UsbMakerPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(machine.Ready());
+        saved = platform::Current();
+        platform::Platform current = saved;
+        current.storage = &machine.Storage();
+        current.writer = &machine.Storage();
+        platform::Install(current);
+        theApp.m_imageDir = images.Path();
+        theApp.m_workDir = images / L"work";
+        theApp.m_usbCategoryOrder = L"zgpm";
+        theApp.m_usbCategoryShow = L"1010";
+        theApp.m_stickSettings = StickSettings();
+        theApp.m_stickSettings.offerSystems = true;
+        theApp.m_entryList = {System(L"Windows 10 专业版 装机推荐", 0x90), System(L"Windows 7 旗舰版", 0x90),
+                              System(L"隐藏的系统", 0x10), System(L"Windows 11 品牌机专用", 0x84)};
+        const std::wstring folder = theApp.m_stickSettings.DownloadFolder(theApp.m_imageDir);
+        CreateFolderTree(folder);
+        for (int i = 0; i < 5; ++i) {
+            StickRecord component;
+            component.record.fileName = std::to_wstring(i) + L".wim";
+            component.record.verifyMode = 0;
+            TestFolder::Write(folder + L"\\" + component.record.fileName, "component");
+            theApp.m_stickSettings.components.push_back(component);
+        }
+        page = std::make_unique<PageThread<CUsbMaker>>([this](CUsbMaker& p) {
+            p.SetOrderAdjuster([this](StickWorkOrder& order) {
+                ++orders;
+                order.fetch.engine = nullptr;  // every component is there
+                order.checkStick = [] { return true; };
+                order.calls.make = [this](StickProcedureCalls::Procedure) {
+                    SetEvent(making);
+                    WaitForSingleObject(go, 30000);
+                    return StickOutcome{};
+                };
+            });
+        });
+        page->Call([&] {
+            page->Get().RefreshStickList();
+            page->Get().FillSystemLists();
+        });
+    }
+    void TearDown() override {
+        SetEvent(go);
+        page.reset();
+        platform::Install(saved);
+        theApp.m_entryList.clear();
+        theApp.m_stickSettings = StickSettings();
+    }
+    void Answer(bool yes) {
+        HWND box = page->WaitForBox();
+        ASSERT_NE(nullptr, box);
+        PostMessageW(box, WM_COMMAND, yes ? CMyMessageBox::kFirstButtonId : CMyMessageBox::kSecondButtonId, 0);
+        ASSERT_TRUE(WaitUntil([&] { return page->Boxes().empty(); }));
+    }
+    HWND Control(int id) const { return GetDlgItem(page->Get().Handle(), id); }
+
+    SimulatedMachine machine{L"usb.machine"};
+    platform::Platform saved;
+    TestFolder images;
+    std::atomic<int> orders{0};
+    HANDLE making = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::unique_ptr<PageThread<CUsbMaker>> page;
+};
+
+TEST_F(UsbMakerPage, StickListWithAndWithoutUsbHardDisks) {
+    EXPECT_EQ(1, page->Get().StickList().Count());
+    EXPECT_TRUE(page->Visible(CUsbMaker::kStickListId));
+    EXPECT_TRUE(IsWindowEnabled(Control(CUsbMaker::kMakeId)));
+    page->Click(CUsbMaker::kShowFixedId);
+    ASSERT_TRUE(WaitUntil([&] { return page->Get().StickList().Count() == 2; }));
+    EXPECT_TRUE(page->Get().showFixedUsbDisks);
+    guitest::SaveScreenshot(page->Host().Handle(), L"usb_stick_page");
+    page->Click(CUsbMaker::kShowFixedId);
+    ASSERT_TRUE(WaitUntil([&] { return page->Get().StickList().Count() == 1; }));
+}
+
+TEST_F(UsbMakerPage, NoOnEveryQuestionStartsNothing) {
+    for (int id : {CUsbMaker::kMakeId, CUsbMaker::kRefreshId, CUsbMaker::kRestoreId, CUsbMaker::kFileSystemId}) {
+        SCOPED_TRACE(id);
+        page->Click(id);
+        Answer(false);
+        EXPECT_EQ(1, page->Get().page);
+        EXPECT_FALSE(page->Get().busy);
+    }
+    // The image file exists: overwriting it is asked first.
+    page->Click(CUsbMaker::kModeAutoId + 3);
+    ASSERT_TRUE(WaitUntil([&] { return page->Visible(CUsbMaker::kBuildImageId); }));
+    page->Call([&] { page->Get().SetDefaultImagePath(); });
+    const std::wstring image = page->Get().imagePath;
+    EXPECT_EQ(theApp.m_stickSettings.DownloadFolder(images.Path()) + L"\\Vevore.img", image);
+    TestFolder::Write(image, "old image");
+    page->Click(CUsbMaker::kBuildImageId);
+    Answer(false);
+    EXPECT_EQ(0, orders.load());
+    EXPECT_EQ("old image", TestFolder::Read(image));
+    guitest::SaveScreenshot(page->Host().Handle(), L"usb_stick_page_writer_mode");
+}
+
+TEST_F(UsbMakerPage, SystemChoiceAndProgressViews) {
+    // Tabs: '1' at positions 0 and 2 of the flag text.
+    EXPECT_EQ(100, guitest::ChildRect(Control(CUsbMaker::kFirstTabId)).top);
+    EXPECT_EQ(150, guitest::ChildRect(Control(CUsbMaker::kFirstTabId + 2)).top);
+    EXPECT_EQ(2u, page->Get().SystemList(1).VisibleItems().size());  // the 0x10 record is kept, not shown
+    EXPECT_EQ(3u, page->Get().SystemList(1).ItemCount());
+    EXPECT_EQ(1u, page->Get().SystemList(3).VisibleItems().size());
+
+    page->Click(CUsbMaker::kMakeId);
+    Answer(true);
+    ASSERT_TRUE(WaitUntil([&] { return page->Visible(CUsbMaker::kWithSystemId); }));
+    EXPECT_EQ(2, page->Get().page);
+    EXPECT_TRUE(page->Visible(CUsbMaker::kFirstTabId));
+    EXPECT_FALSE(page->Visible(CUsbMaker::kFirstTabId + 1));
+    EXPECT_TRUE(page->Visible(CUsbMaker::kFirstListId));
+    // The first item's title area marks it.
+    HWND list = Control(CUsbMaker::kFirstListId);
+    SendMessageW(list, WM_LBUTTONUP, 0, MAKELPARAM(120, 10));
+    EXPECT_EQ(0, page->Get().SystemList(1).selectedSystem);
+    SendMessageW(list, WM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(0, page->Get().SystemList(1).selectedSystem);
+    guitest::SaveScreenshot(page->Host().Handle(), L"usb_system_page");
+
+    page->Click(CUsbMaker::kWithoutSystemId);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(making, 30000));
+    EXPECT_EQ(3, page->Get().page);
+    EXPECT_TRUE(page->Get().IsBusy());
+    EXPECT_TRUE(page->Visible(CUsbMaker::kStatus1Id));
+    EXPECT_FALSE(page->Visible(CUsbMaker::kMakeId));
+    page->Call([&] { SetWindowTextW(Control(CUsbMaker::kStatus1Id), L"正在制作启动U盘，请勿拔出U盘……"); });
+    guitest::SaveScreenshot(page->Host().Handle(), L"usb_progress_page");
+    SetEvent(go);
+    HWND box = page->WaitForBox(30000);
+    ASSERT_NE(nullptr, box);
+    EXPECT_EQ(1, page->Get().page);
+    EXPECT_FALSE(page->Get().IsBusy());
+    Answer(true);
+    EXPECT_EQ(1, orders.load());
+}
+
+}  // namespace
