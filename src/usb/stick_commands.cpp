@@ -144,9 +144,10 @@ StickCommand StickCommands::WriteBootCode() const {
     return {ToolPath(GetText(lit::kStickBootRecord)), BuildCommand(command)};
 }
 
-StickCommand StickCommands::Activate() const {
+StickCommand StickCommands::Activate(int entry) const {
     BootRecordCommand command;
     command.disk = disk_;
+    command.entry = entry;
     return {ToolPath(GetText(lit::kStickBootRecord)), BuildCommand(command)};
 }
 

@@ -38,7 +38,8 @@ public:
 
     StickCommand Swap(int first, int second) const;
     StickCommand WriteBootCode() const;
-    StickCommand Activate() const;
+    // Marks table entry `entry` (from 1) active.
+    StickCommand Activate(int entry) const;
 
     StickCommand BuildImage(const std::wstring& output, const std::wstring& folder, const std::wstring& label,
                             bool bootable) const;

@@ -75,7 +75,11 @@ bool Close(StickSteps& steps, const StickCommands& commands) {
 
 // The partitions after the boot files: the area before the EFI partition,
 // the data partition over the rest, the table in its final order, the boot
-// code and the active data partition.
+// code and the active boot partition. The boot partition is the active one
+// because it holds the boot manager and its store: the MBR code starts the
+// active partition's boot sector, which loads the boot manager from its own
+// partition; the data partition (entry 1, so old Windows shows it) holds
+// none.
 bool PartitionRest(StickSteps& steps, const StickCommands& commands, double areaMB) {
     steps.Status(GetText(lit::kStickStatusArea));
     if (!steps.Require(steps.Write(commands.CreateArea(WholeMegaBytes(areaMB))), GetText(lit::kStickStepArea)))
@@ -90,8 +94,8 @@ bool PartitionRest(StickSteps& steps, const StickCommands& commands, double area
         return false;
     steps.Status(GetText(lit::kStickStatusBootCode));
     steps.Allow(steps.Write(commands.WriteBootCode()), GetText(lit::kStickStepBootCode));
-    steps.Status(GetText(lit::kStickStatusActivate));
-    return steps.Require(steps.Write(commands.Activate()), GetText(lit::kStickStepActivate));
+    steps.Status(GetText(lit::kStickStatusActivateBoot));
+    return steps.Require(steps.Write(commands.Activate(kEfiPartition)), GetText(lit::kStickStepActivateBoot));
 }
 
 // Component 4 placed on the stick's volume and checked there by digest.
@@ -140,7 +144,7 @@ StickResult StickProcedures::MakeOnePartitionStick() {
     steps.Status(GetText(lit::kStickStatusBootCode));
     steps.Allow(steps.Write(commands.WriteBootCode()), GetText(lit::kStickStepBootCode));
     steps.Status(GetText(lit::kStickStatusActivate));
-    if (!steps.Require(steps.Write(commands.Activate()), GetText(lit::kStickStepActivate))) return result;
+    if (!steps.Require(steps.Write(commands.Activate(1)), GetText(lit::kStickStepActivate))) return result;
     Close(steps, commands);
     return result;
 }

@@ -129,7 +129,7 @@ TEST(StickProcedures, RetriesFailuresTimeoutsAndResultRules) {
         {"data partition fails", StickMode::kTwoPartition, {{L"vpart", {0, 0, 0, 6}}}, StickResult::Kind::kFailure,
          L"vpart 3 /cre /pri /sz:max /for /fs:NTFS /q /v:VEVORE /y"},
         {"activation fails", StickMode::kTwoPartition, {{L"vboot", {0, 7}}}, StickResult::Kind::kFailure,
-         L"vboot /device=2 /partitions /activate /quiet"},
+         L"vboot /device=2 /partitions /activate /partition=2 /quiet"},
         {"area format fails", StickMode::kTwoPartition, {{L"varea", {0, 6}}}, StickResult::Kind::kFailure,
          L"varea /disk=2 /format /unit=8 /size=80"},
         {"main image write fails", StickMode::kTwoPartition, {{L"varea", {0, 0, 7}}}, StickResult::Kind::kFailure,
