@@ -142,7 +142,9 @@ TEST_F(UsbMakerPage, SystemChoiceAndProgressViews) {
 
     page->Click(CUsbMaker::kMakeId);
     Answer(true);
-    ASSERT_TRUE(WaitUntil([&] { return page->Visible(CUsbMaker::kWithSystemId); }));
+    // The view's controls appear one after another on the page's thread:
+    // the visible system list is the last of them.
+    ASSERT_TRUE(WaitUntil([&] { return page->Visible(CUsbMaker::kWithSystemId) && page->Visible(CUsbMaker::kFirstListId); }));
     EXPECT_EQ(2, page->Get().page);
     EXPECT_TRUE(page->Visible(CUsbMaker::kFirstTabId));
     EXPECT_FALSE(page->Visible(CUsbMaker::kFirstTabId + 1));
