@@ -30,6 +30,7 @@ int CMyusbListbox::FillStickList(bool showFixedUsbDisks) {
     m_scanner->Refresh();
     for (const std::wstring& path : StickListPaths(*m_scanner, showFixedUsbDisks))
         Send(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    Invalidate();  // the empty hint may be showing
     return Count();
 }
 
@@ -89,7 +90,34 @@ void CMyusbListbox::DrawLine(const DRAWITEMSTRUCT& item) {
     }
 }
 
+// An empty list shows a hint instead of the list box's own focus frame,
+// which reads as an empty stick line.
+void CMyusbListbox::PaintEmptyHint() {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(Handle(), &paint);
+    RECT client;
+    GetClientRect(Handle(), &client);
+    FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
+    fw::Font font(fw::CreatePointFont(100, GetText(lit::kUiFace)));
+    HGDIOBJ oldFont = SelectObject(dc, font.Get());
+    SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+    SetBkMode(dc, TRANSPARENT);
+    DrawTextW(dc, GetText(lit::kUsbListEmpty), -1, &client,
+              DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+    SelectObject(dc, oldFont);
+    EndPaint(Handle(), &paint);
+}
+
 LRESULT CMyusbListbox::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_LBUTTONUP) Invalidate();
+    if (msg == WM_PAINT && Count() == 0) {
+        PaintEmptyHint();
+        return 0;
+    }
+    if ((msg == WM_SETFOCUS || msg == WM_KILLFOCUS) && Count() == 0) {
+        const LRESULT result = DefaultHandling(msg, wp, lp);
+        Invalidate();
+        return result;
+    }
     return DefaultHandling(msg, wp, lp);
 }

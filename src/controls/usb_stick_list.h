@@ -37,6 +37,7 @@ protected:
 
 private:
     void DrawLine(const DRAWITEMSTRUCT& item);
+    void PaintEmptyHint();
 
     UsbDiskScanner* m_scanner = nullptr;
     std::unique_ptr<Gdiplus::Image> m_unchecked;
