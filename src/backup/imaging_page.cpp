@@ -3,6 +3,7 @@
 #include "backup/restart_page.h"
 #include "controls/my_message_box.h"
 #include "core/imaging_paths.h"
+#include "framework/file_dialog.h"
 #include "online/down_wrapper.h"
 #include "online/download_queue.h"
 #include "online/download_texts.h"
@@ -36,15 +37,6 @@ void StyleText(CColorText_Static& text, int height, COLORREF colour, bool bold =
 
 // The folder the dialogs open in and the default backup goes to.
 std::wstring BackupFolder() { return theApp.m_imageDir + GetText(lit::kImagingBackupSubfolder); }
-
-// The filter texts keep their pairs apart with '|', which the dialogs want as
-// zero characters.
-std::wstring DialogFilter(const char* name) {
-    std::wstring filter = GetText(name);
-    for (wchar_t& c : filter)
-        if (c == L'|') c = L'\0';
-    return filter + L'\0';
-}
 
 // The installed system's name, none when no system was found.
 std::wstring SystemName() { return theApp.m_systemOsName == GetText(lit::kNone) ? L"" : theApp.m_systemOsName; }
@@ -284,36 +276,26 @@ void CGhostDlg::OnChooseBackupImage() {
     parts.joiner = GetText(lit::kImagingNameJoiner);
     parts.systemName = SystemName();
     parts.bitsText = GetText(theApp.m_isWow64 ? lit::kImaging64BitText : lit::kImaging32BitText);
-    wchar_t file[MAX_PATH] = {};
-    wcsncpy(file, core::BackupImageBaseName(parts).c_str(), MAX_PATH - 1);
-    const std::wstring filter = DialogFilter(imageFormat == 2 ? lit::kImagingFilter2 : lit::kImagingFilter1);
-    const std::wstring folder = BackupFolder();
-    OPENFILENAMEW dialog = {};
-    dialog.lStructSize = sizeof dialog;
-    dialog.hwndOwner = GetAncestor(Handle(), GA_ROOT);
-    dialog.lpstrFilter = filter.c_str();
-    dialog.lpstrFile = file;
-    dialog.nMaxFile = MAX_PATH;
-    dialog.lpstrTitle = GetText(lit::kImagingSaveTitle);
-    if (theApp.m_imageFolderStage != 3 && HasImageFolder()) dialog.lpstrInitialDir = folder.c_str();
-    dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST;
-    if (GetSaveFileNameW(&dialog)) ChooseBackupImage(file);
+    fw::FileDialogRequest request;
+    request.owner = Handle();
+    request.initialName = core::BackupImageBaseName(parts);
+    request.filter = GetText(imageFormat == 2 ? lit::kImagingFilter2 : lit::kImagingFilter1);
+    request.title = GetText(lit::kImagingSaveTitle);
+    if (theApp.m_imageFolderStage != 3 && HasImageFolder()) request.initialFolder = BackupFolder();
+    request.flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST;
+    const std::wstring file = fw::AskSaveFile(request);
+    if (!file.empty()) ChooseBackupImage(file);
 }
 
 void CGhostDlg::OnChooseRestoreImage() {
-    wchar_t file[MAX_PATH] = {};
-    const std::wstring filter = DialogFilter(lit::kImagingFilterBoth);
-    const std::wstring folder = BackupFolder();
-    OPENFILENAMEW dialog = {};
-    dialog.lStructSize = sizeof dialog;
-    dialog.hwndOwner = GetAncestor(Handle(), GA_ROOT);
-    dialog.lpstrFilter = filter.c_str();
-    dialog.lpstrFile = file;
-    dialog.nMaxFile = MAX_PATH;
-    dialog.lpstrTitle = GetText(lit::kImagingOpenTitle);
-    if (HasImageFolder()) dialog.lpstrInitialDir = folder.c_str();
-    dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_FILEMUSTEXIST;
-    if (GetOpenFileNameW(&dialog)) ChooseRestoreImage(file);
+    fw::FileDialogRequest request;
+    request.owner = Handle();
+    request.filter = GetText(lit::kImagingFilterBoth);
+    request.title = GetText(lit::kImagingOpenTitle);
+    if (HasImageFolder()) request.initialFolder = BackupFolder();
+    request.flags = OFN_FILEMUSTEXIST;
+    const std::wstring file = fw::AskOpenFile(request);
+    if (!file.empty()) ChooseRestoreImage(file);
 }
 
 // Restoring overwrites the whole system partition after the restart, with no

@@ -9,10 +9,10 @@
 #include "controls/menu_xp.h"
 #include "controls/my_message_box.h"
 #include "core/tool_grammar.h"
+#include "framework/file_dialog.h"
 #include "online/down_wrapper.h"
 #include "platform/platform.h"
 
-#include <commdlg.h>
 
 LRESULT CUsbMaker::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
@@ -164,24 +164,14 @@ void CUsbMaker::OnTestMenu() {
 }
 
 void CUsbMaker::OnBrowse() {
-    wchar_t file[MAX_PATH] = {};
-    std::wstring filter = GetText(lit::kUsbImageFilter);
-    for (wchar_t& c : filter)
-        if (c == L'|') c = L'\0';
-    filter += L'\0';
-    const std::wstring folder = theApp.m_stickSettings.DownloadFolder(theApp.m_imageDir);
-    OPENFILENAMEW dialog = {};
-    dialog.lStructSize = sizeof dialog;
-    dialog.hwndOwner = GetAncestor(Handle(), GA_ROOT);
-    dialog.lpstrFilter = filter.c_str();
-    dialog.lpstrFile = file;
-    dialog.nMaxFile = MAX_PATH;
-    dialog.lpstrInitialDir = folder.c_str();
-    dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY;
-    if (GetOpenFileNameW(&dialog) && file[0]) {
-        imagePath = file;
-        m_imageEdit.SetText(imagePath);
-    }
+    fw::FileDialogRequest request;
+    request.owner = Handle();
+    request.filter = GetText(lit::kUsbImageFilter);
+    request.initialFolder = theApp.m_stickSettings.DownloadFolder(theApp.m_imageDir);
+    const std::wstring file = fw::AskOpenFile(request);
+    if (file.empty()) return;
+    imagePath = file;
+    m_imageEdit.SetText(imagePath);
 }
 
 void CUsbMaker::SetDefaultImagePath() {
