@@ -6,6 +6,9 @@
 
 namespace {
 
+// How long an ended child may take to go.
+constexpr DWORD kEndedChildBoundMs = 30000;
+
 // Reads what is waiting in the pipe, without blocking. False when nothing
 // was read; `open` tells whether a writer still holds the pipe.
 bool ReadWaiting(HANDLE pipe, std::string& bytes, bool& open) {
@@ -67,7 +70,8 @@ int RunAndWait(const std::wstring& program, const std::wstring& arguments, DWORD
     return result;
 }
 
-CapturedRun RunAndCapture(const std::wstring& program, const std::wstring& arguments, DWORD timeoutMs) {
+CapturedRun RunAndCapture(const std::wstring& program, const std::wstring& arguments, DWORD timeoutMs,
+                          AtCaptureLimit atLimit) {
     CapturedRun run;
     SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
     HANDLE readEnd = nullptr, writeEnd = nullptr;
@@ -90,6 +94,10 @@ CapturedRun RunAndCapture(const std::wstring& program, const std::wstring& argum
     // between two reads would otherwise turn into two wrong ones.
     std::string bytes;
     run.code = ReadUntilExit(process.hProcess, readEnd, timeoutMs, bytes);
+    if (run.code == kRunTimedOut && atLimit == AtCaptureLimit::kEndChild) {
+        TerminateProcess(process.hProcess, static_cast<UINT>(kRunTimedOut));
+        WaitForSingleObject(process.hProcess, kEndedChildBoundMs);
+    }
     run.output = FromAnsi(bytes);
     CloseHandle(readEnd);
     CloseHandle(process.hThread);

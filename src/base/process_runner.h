@@ -1,7 +1,8 @@
 // Runs the external tools: hidden (unless the console switch is on) and
 // waited for, or with their output captured through a pipe. Every wait has
-// a limit; a child still running at the limit is reported as timed out and
-// left running (never mistaken for an exit code, 259 included).
+// a limit; a child still running at the limit is reported as timed out (never
+// mistaken for an exit code, 259 included) and left running unless the
+// caller asks for its end.
 #pragma once
 #include <windows.h>
 
@@ -30,10 +31,15 @@ struct CapturedRun {
     std::wstring output;
 };
 
+// What a capture does with a child still running at its limit: leave it,
+// or end it and wait (bounded) for its end before returning, for tools that
+// must not work on beside whatever the caller does next.
+enum class AtCaptureLimit { kLeaveRunning, kEndChild };
+
 // Runs hidden with only the pipe passed to the child; the output read by
 // the time limit is kept.
 CapturedRun RunAndCapture(const std::wstring& program, const std::wstring& arguments,
-                          DWORD timeoutMs = kRunTimeoutMs);
+                          DWORD timeoutMs = kRunTimeoutMs, AtCaptureLimit atLimit = AtCaptureLimit::kLeaveRunning);
 
 // The exit code of a finished process, kRunTimedOut while it still runs
 // after `timeoutMs`, kRunNoExitCode when it cannot be read.

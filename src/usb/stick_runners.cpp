@@ -17,7 +17,8 @@ int ProcessStickRunner::Run(const std::wstring& program, const std::wstring& arg
 
 CapturedRun ProcessStickRunner::Capture(const std::wstring& program, const std::wstring& arguments,
                                         DWORD timeoutMs) {
-    return RunAndCapture(program, arguments, timeoutMs);
+    // A measure still running at its limit is ended like any other tool.
+    return RunAndCapture(program, arguments, timeoutMs, AtCaptureLimit::kEndChild);
 }
 
 void ProcessStickRunner::Pause(DWORD ms) { Sleep(ms); }

@@ -40,8 +40,9 @@ TEST(ProcessStickRunner, ExitCodesAndATimedOutToolEnded) {
     EXPECT_LT(GetTickCount() - start, 30000u);
     EXPECT_EQ(before, RunningChildren()) << "the overrunning tool still runs";
 
-    CapturedRun captured = runner.Capture(ChildPath(), L"sleep 3000", 300);
+    CapturedRun captured = runner.Capture(ChildPath(), L"sleep 60000", 300);
     EXPECT_EQ(kRunTimedOut, captured.code);
+    EXPECT_EQ(before, RunningChildren()) << "the overrunning measure still runs";
 }
 
 // A refresh replaces the files it put on the stick before, even when they
