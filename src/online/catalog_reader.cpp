@@ -1,6 +1,7 @@
 #include "online/catalog_reader.h"
 
 #include "core/catalog_text.h"
+#include "core/web_address.h"
 #include "safe_file_name.h"
 #include "base/file_utils.h"
 #include "base/text_format.h"
@@ -113,7 +114,9 @@ void CatalogReader::ReadLinks(const CatalogIni& source, COnlinefileinfo& record)
     record.expectedHash = CatalogExpectedHash(ini, record.sectionName);
     for (const std::wstring& name : CatalogLinkNames(ini)) {
         std::wstring address = ini.GetString(CatalogLinkAddressKey(name), none);
-        if (address.empty()) continue;
+        // The engine fetches web addresses only; a file, share or other
+        // scheme counts as no address, so the next name can serve.
+        if (address.empty() || !core::IsWebAddress(address)) continue;
         int kind = ini.GetInt(Formatted(lit::kKeyKindPattern, name), 0);
         record.linkIndex = AddLink(kind, address);
         record.linkCount = 1;

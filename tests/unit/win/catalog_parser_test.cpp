@@ -133,6 +133,9 @@ TEST_F(CatalogParserTest, LinkNamesCountsAndRedirectSections) {
                        "[os_count]\ndisplayName=C\nlinkCount=3\nurl_1=\nurl_2=\nurl_3=http://h/3.iso\n"
                        "[os_shared]\ndisplayName=S\nlinkSection=mirror\n"
                        "[os_huge]\ndisplayName=H\nlinkCount=2147483647\n"
+                       "[os_file]\ndisplayName=F\nlinks=a|b|c\nurl_a=file:///C:/x.iso\nurl_b=\\\\server\\x.iso\n"
+                       "url_c=https://h/c.iso\n"
+                       "[os_only_file]\ndisplayName=O\nurl=file:///C:/x.iso\n"
                        "[mirror]\nmd5=aa11\nurl=http://h/mirror.iso\n"));
     EXPECT_EQ(L"http://h/us.iso", LinkOf(*Entry(L"os_names")));
     EXPECT_EQ(2, catalog_.m_linkList.at(Entry(L"os_names")->linkIndex).kind);
@@ -140,6 +143,10 @@ TEST_F(CatalogParserTest, LinkNamesCountsAndRedirectSections) {
     EXPECT_EQ(L"http://h/mirror.iso", LinkOf(*Entry(L"os_shared")));
     EXPECT_EQ(L"AA11", Entry(L"os_shared")->expectedHash);
     EXPECT_EQ(0, Entry(L"os_huge")->linkCount);
+    // Addresses the engine cannot fetch are passed over, never stored.
+    EXPECT_EQ(L"https://h/c.iso", LinkOf(*Entry(L"os_file")));
+    EXPECT_EQ(0, Entry(L"os_only_file")->linkCount);
+    for (const CFileLinkInfo& link : catalog_.m_linkList) EXPECT_EQ(0u, link.url.find(L"http")) << link.url;
 }
 
 TEST_F(CatalogParserTest, PrebootAndCatalogueRecordsAreCompleted) {
