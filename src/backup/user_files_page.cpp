@@ -184,8 +184,10 @@ void CSBackupDlg::SetPageState(int state) {
              &m_choose[0], &m_choose[1], &m_start[0], &m_start[1], &m_overwrite[0], &m_overwrite[1]})
         control->Show(idle);
     for (CxSkinButton& kind : m_kinds) kind.Show(idle);
-    busy = idle ? 0 : 1;
     m_status.Show(!idle);
     m_busyPicture.Show(!idle);
     if (!idle) m_busyPicture.Start();
+    // Last, so that whoever reads the flag from another thread finds the
+    // view already switched.
+    busy = idle ? 0 : 1;
 }
