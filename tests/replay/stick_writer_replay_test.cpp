@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "base/file_utils.h"
+#include "base/system_command.h"
 #include "base/text_encoding.h"
 #include "base/text_store.h"
 #include "controls/my_message_box.h"
@@ -110,8 +111,10 @@ protected:
         if (supportMade_) DeleteFileW(kSupportFile);
     }
 
-    // From the navigation button to the end message, as a user clicks.
-    HWND MakeWithWriter(HWND main, guitest::Program& program, const std::wstring& name) {
+    // From the navigation button to the end message, as a user clicks:
+    // boot mode `mode`, make, Yes (and, where systems are offered, on
+    // without one).
+    HWND Make(HWND main, guitest::Program& program, const std::wstring& name, int mode) {
         replay::Wizard wizard(main);
         HWND nav = GetDlgItem(main, CVevoreDlg::kNavUsbId);
         EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(nav) != FALSE; }, 90000)) << "the USB maker never enabled";
@@ -119,14 +122,20 @@ protected:
         EXPECT_TRUE(wizard.WaitShown(kPage, 10000));
         EXPECT_TRUE(wizard.WaitEnabled(kPage, CUsbMaker::kMakeId, 30000)) << "no stick was listed";
         PlaceEarlierComponents();
-        wizard.Click(kPage, CUsbMaker::kModeAutoId + 3);
-        EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(wizard.Control(kPage, CUsbMaker::kImagePathId)) != FALSE; }));
-        guitest::SaveScreenshot(main, L"replay_" + name + L"_page");
+        if (mode == 3) {
+            wizard.Click(kPage, CUsbMaker::kModeAutoId + 3);
+            EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(wizard.Control(kPage, CUsbMaker::kImagePathId)) != FALSE; }));
+            guitest::SaveScreenshot(main, L"replay_" + name + L"_page");
+        }
         wizard.Click(kPage, CUsbMaker::kMakeId);
         HWND question = guitest::FindProcessDialog(program.Id(), GetText(lit::kBoxTitleWarning), 10000);
         EXPECT_NE(nullptr, question) << "no question before the stick is written";
         if (question == nullptr) return nullptr;
         PostMessageW(question, WM_COMMAND, CMyMessageBox::kFirstButtonId, 0);
+        if (mode != 3) {
+            EXPECT_TRUE(wizard.WaitEnabled(kPage, CUsbMaker::kWithoutSystemId, 10000)) << "no system choice";
+            wizard.Click(kPage, CUsbMaker::kWithoutSystemId);
+        }
         EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(wizard.Control(kPage, CUsbMaker::kStatus1Id)) != FALSE; }));
         guitest::SaveScreenshot(main, L"replay_" + name + L"_progress");
         return FindEndBox(program.Id(), 300000);
@@ -143,6 +152,18 @@ protected:
                 << "no demo file " << ToUtf8(file) << " (scripts/demo-data makes them)";
     }
 
+    // The end message goes, then the program: closing asks first, and the
+    // program then takes its volumes home.
+    static void Close(HWND main, HWND end, guitest::Program& program) {
+        PostMessageW(end, WM_COMMAND, CMyMessageBox::kFirstButtonId, 0);
+        EXPECT_TRUE(WaitUntil([&] { return !IsWindow(end); }));
+        PostMessageW(GetDlgItem(main, CVevoreDlg::kCloseId), BM_CLICK, 0, 0);
+        HWND exit = guitest::FindProcessDialog(program.Id(), GetText(lit::kBoxTitleQuestion), 10000);
+        ASSERT_NE(nullptr, exit) << "no question before the program closes";
+        PostMessageW(exit, WM_COMMAND, CMyMessageBox::kFirstButtonId, 0);
+        EXPECT_TRUE(program.Ended(30000));
+    }
+
     bool supportMade_ = false;
 };
 
@@ -153,7 +174,7 @@ TEST_F(StickWriterReplay, ImageWriterModeWritesTheBuiltImage) {
     ASSERT_TRUE(program.Started());
     HWND main = program.MainWindow();
     ASSERT_NE(nullptr, main);
-    HWND end = MakeWithWriter(main, program, name);
+    HWND end = Make(main, program, name, 3);
     ASSERT_NE(nullptr, end) << "no message at the end";
     guitest::SaveScreenshot(end, L"replay_" + name + L"_end");
     EXPECT_EQ(GetText(lit::kBoxTitleInformation), guitest::WindowText(end)) << "the job failed";
@@ -169,14 +190,36 @@ TEST_F(StickWriterReplay, ImageWriterModeWritesTheBuiltImage) {
     std::wstring error;
     ASSERT_TRUE(core::writer::ParseWriterCommand(core::tools::SplitArguments(FromUtf8(line)), command, error)) << line;
     EXPECT_FALSE(FileExists(command.image)) << ToUtf8(command.image);
-    PostMessageW(end, WM_COMMAND, CMyMessageBox::kFirstButtonId, 0);
-    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(end); }));
-    // Closing asks first; the program then takes its volumes home.
-    PostMessageW(GetDlgItem(main, CVevoreDlg::kCloseId), BM_CLICK, 0, 0);
-    HWND exit = guitest::FindProcessDialog(program.Id(), GetText(lit::kBoxTitleQuestion), 10000);
-    ASSERT_NE(nullptr, exit) << "no question before the program closes";
-    PostMessageW(exit, WM_COMMAND, CMyMessageBox::kFirstButtonId, 0);
-    EXPECT_TRUE(program.Ended(30000));
+    Close(main, end, program);
+}
+
+// The automatic mode: both layouts fail (the partitioner refuses to delete
+// the old partitions, scripted), and the image writer makes the stick.
+TEST_F(StickWriterReplay, AutomaticModeFallsThroughToTheWriter) {
+    const std::wstring name = L"stick-writer-auto";
+    // The layouts' preflight asks for Windows' boot-file command; Wine has
+    // none, and it is never run here.
+    const std::wstring bootFiles = SystemCommandPath(GetText(lit::kStickBootFileCommand));
+    const bool bootFilesMade = !FileExists(bootFiles);
+    if (bootFilesMade) std::ofstream(bootFiles.c_str(), std::ios::binary) << "boot file command stand-in";
+    replay::StagedMachine machine(name.c_str(), L"stick-writer.machine");
+    guitest::Program program(machine.Exe());
+    ASSERT_TRUE(program.Started());
+    HWND main = program.MainWindow();
+    ASSERT_NE(nullptr, main);
+    // Beside the description the tools work on: the next four runs of the
+    // partitioner end with "layout" (5), two for each layout's deletion.
+    std::ofstream((SandboxFolder() + L"\\tool-exits.txt").c_str(), std::ios::binary) << "vpart\t5\nvpart\t5\nvpart\t5\nvpart\t5\n";
+    HWND end = Make(main, program, name, 0);
+    if (bootFilesMade) DeleteFileW(bootFiles.c_str());
+    ASSERT_NE(nullptr, end) << "no message at the end";
+    guitest::SaveScreenshot(end, L"replay_" + name + L"_end");
+    EXPECT_EQ(GetText(lit::kBoxTitleInformation), guitest::WindowText(end)) << "the job failed";
+    const std::string description = replay::ReadBytes(SandboxFolder() + L"\\" + GetText(lit::kSimMachineFile));
+    EXPECT_TRUE(MatchesGolden(name, L"tools.txt",
+                              Named(replay::ReadBytes(machine.Folder() + L"\\" + GetText(lit::kSimToolLog)))));
+    EXPECT_TRUE(MatchesGolden(name, L"stick.txt", Named(StickSection(description))));
+    Close(main, end, program);
 }
 
 }  // namespace
