@@ -5,6 +5,7 @@
 #include "base/text_encoding.h"
 
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -76,4 +77,18 @@ ChildProcess StartProcess(const std::wstring& program, const std::wstring& argum
         LaunchChild(ChildCommandLine(program, arguments), ChildHandles{readEnd, nullptr, nullptr}, false, process);
     CloseHandle(readEnd);
     return started ? Adopt(process) : ChildProcess{};
+}
+
+ChildProcess StartWindowProgram(const std::wstring& program, const std::wstring& arguments) {
+    std::wstring line = ChildCommandLine(program, arguments);
+    std::vector<wchar_t> writable(line.begin(), line.end());
+    writable.push_back(L'\0');
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWNORMAL;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return {};
+    return Adopt(process);
 }

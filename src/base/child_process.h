@@ -38,3 +38,6 @@ private:
 // standard output and error are then not connected.
 ChildProcess StartProcess(const std::wstring& program, const std::wstring& arguments);
 ChildProcess StartProcess(const std::wstring& program, const std::wstring& arguments, const std::wstring& input);
+// Starts a window program for the user to see and use (shown normally
+// whatever the console switch says), with none of our handles.
+ChildProcess StartWindowProgram(const std::wstring& program, const std::wstring& arguments);

@@ -58,8 +58,15 @@ platform::SimulatedStorage* OpenDemoMachine() {
     GetTempPathW(MAX_PATH, temp);
     std::wstring error;
     std::wstring machine = theApp.m_moduleDir + L"\\" + GetText(lit::kSimMachineFile);
-    if (!storage->OpenCopy(machine, std::wstring(temp) + GetText(lit::kSimMachineSandbox), error))
+    if (!storage->OpenCopy(machine, std::wstring(temp) + GetText(lit::kSimMachineSandbox), error)) {
         OutputDebugStringW((error + L"\n").c_str());
+        return storage;
+    }
+    // The simulated builds of our tools work on the same description and
+    // log their runs beside the program.
+    SetEnvironmentVariableW(GetText(lit::kSimMachineVariable), storage->MachineFile().c_str());
+    SetEnvironmentVariableW(GetText(lit::kSimToolLogVariable),
+                            (theApp.m_moduleDir + L"\\" + GetText(lit::kSimToolLog)).c_str());
     return storage;
 }
 #endif

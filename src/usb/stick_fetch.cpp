@@ -1,5 +1,6 @@
 #include "usb/stick_fetch.h"
 
+#include "base/file_utils.h"
 #include "base/text_store.h"
 #include "online/download_queue.h"
 #include "online/download_texts.h"
@@ -86,6 +87,9 @@ bool StickFetch::Start(StickFetchOrder order) {
         active_ = true;
     }
     sink_.OnStatus(1, GetText(lit::kUsbFetchPreparing));
+    // The components' folder below the image folder: the engine writes into
+    // it but does not make it.
+    if (!order.downloadFolder.empty() && !IsFolder(order.downloadFolder)) CreateFolderTree(order.downloadFolder);
     order.download.folder = order.downloadFolder;
     if (job_.Start(order.engine, order.download, std::move(items))) return true;
     std::lock_guard<std::mutex> guard(lock_);

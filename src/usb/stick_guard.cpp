@@ -87,6 +87,19 @@ GuardResult StickGuard::Recheck() {
     return result == GuardResult::kOk ? result : Trip(result);
 }
 
+GuardResult StickGuard::RefreshLetters(std::wstring& letters) {
+    letters.clear();
+    GuardResult result = Recheck();
+    if (result != GuardResult::kOk) return result;
+    STORAGE_DEVICE_NUMBER number = {};
+    disk::ForEachLetterVolume(storage_, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, number,
+                              [&](const wchar_t* letter, const STORAGE_DEVICE_NUMBER& found) {
+                                  if (found.DeviceNumber == identity_.diskNumber) letters += letter;
+                              });
+    identity_.letters = letters;
+    return GuardResult::kOk;
+}
+
 GuardResult StickGuard::CheckDiskNumber(DWORD diskNumber) { return PlaceOnDisk(diskNumber); }
 
 GuardResult StickGuard::Trip(GuardResult result) {

@@ -64,6 +64,10 @@ public:
     GuardResult Capture(const std::wstring& devicePath, const std::wstring& letters);
     // Right before a destructive step.
     GuardResult Recheck();
+    // Recheck, then the stick's drive letters read again ("E:F:", in
+    // alphabetical order; empty when it has none). A program that is handed
+    // the stick by its letter gets it from here, just before.
+    GuardResult RefreshLetters(std::wstring& letters);
     // Whether a disk may be offered at all (the stick list asks this).
     GuardResult CheckDiskNumber(DWORD diskNumber);
 

@@ -144,28 +144,26 @@ StickWorkEnd StickWork::MakeStick() {
 }
 
 // The boot mode's procedures in order; the first that succeeds makes the
-// stick. Image-writer mode is not available yet: it fails with its reason.
+// stick. The automatic mode falls through both layouts to the image writer.
 StickWorkEnd StickWork::RunProcedures() {
-    std::vector<int> steps;
+    using Calls = StickProcedureCalls;
+    std::vector<Calls::Procedure> steps;
     switch (order_.bootMode) {
-    case 1: steps = {StickProcedureCalls::kTwoPartition}; break;
-    case 2: steps = {StickProcedureCalls::kOnePartition}; break;
-    case 3: steps = {-1}; break;
-    default: steps = {StickProcedureCalls::kTwoPartition, StickProcedureCalls::kOnePartition, -1}; break;
+    case 1: steps = {Calls::kTwoPartition}; break;
+    case 2: steps = {Calls::kOnePartition}; break;
+    case 3: steps = {Calls::kImageWriter}; break;
+    default: steps = {Calls::kTwoPartition, Calls::kOnePartition, Calls::kImageWriter}; break;
     }
     std::vector<std::wstring> failures;
-    StickOutcome outcome = StickOutcome::Failed(GetText(lit::kUsbWriterUnavailable));
-    for (int step : steps) {
+    StickOutcome outcome = StickOutcome::Failed(GetText(lit::kUsbMakeFailed));
+    for (Calls::Procedure step : steps) {
         if (cancelled_) break;
-        outcome = step < 0 ? StickOutcome::Failed(GetText(lit::kUsbWriterUnavailable))
-                           : order_.calls.make(static_cast<StickProcedureCalls::Procedure>(step));
+        outcome = order_.calls.make(step);
         if (outcome.ok) break;
-        failures.push_back(outcome.reason);
+        // A gate that stopped the first stops the rest with the same reason.
+        if (failures.empty() || failures.back() != outcome.reason) failures.push_back(outcome.reason);
     }
-    if (!outcome.ok) {
-        StickWorkEnd end = Ended(StickWorkEnd::kFailed, GetText(lit::kUsbMakeFailed) + Joined(failures));
-        return end;
-    }
+    if (!outcome.ok) return Ended(StickWorkEnd::kFailed, GetText(lit::kUsbMakeFailed) + Joined(failures));
     std::vector<std::wstring> notes = outcome.warnings;
     if (order_.fetch.withSystemImage && order_.fetch.systemImage) {
         StickWorkEnd copied = CopySystemImage(notes);

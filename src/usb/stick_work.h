@@ -33,7 +33,7 @@ struct StickOutcome {
 // The procedures the jobs call (the page binds them to the stick
 // procedures, tests to recorders).
 struct StickProcedureCalls {
-    enum Procedure { kTwoPartition, kOnePartition, kRefresh };
+    enum Procedure { kTwoPartition, kOnePartition, kRefresh, kImageWriter };
     std::function<StickOutcome(Procedure)> make;
     std::function<StickOutcome(const std::wstring& imageFile)> buildImage;
     // Installs (true) or removes the local boot entry; false when it failed.

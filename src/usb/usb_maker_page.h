@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/page_roles.h"
+#include "base/child_process.h"
 #include "controls/advanced_edit.h"
 #include "controls/color_text_static.h"
 #include "controls/gif_control.h"
@@ -31,6 +32,7 @@ public:
     static constexpr int kTemplateId = 131;
     static constexpr UINT kProgressMessage = WM_USER + 200;
     static constexpr WPARAM kWorkEnded = 100;  // below it: the fetch's steps
+    static constexpr UINT_PTR kTestTimerId = 1;  // looks whether the stick test has ended
     enum ControlId {
         kShowFixedId = 1020,
         kMakeId = 10601,
@@ -72,6 +74,10 @@ public:
     std::wstring imagePath;
     bool busy = false;
     bool entryInstalled = false;
+    // The stick test program runs (from the click until its window closes):
+    // no disk job starts meanwhile.
+    bool testRunning = false;
+    int testVariant = 0;  // 0 quick, 1 full
 
     // UsbMakerRole.
     bool IsBusy() const override { return busy; }
@@ -126,6 +132,10 @@ private:
     void OnRestore();
     void OnFileSystem();
     void OnTestMenu();
+    void OnStickTest(int variant);
+    void OnTestTimer();
+    // True (and the user told why) while the stick test runs.
+    bool RefusedWhileTesting() const;
     void OnBrowse();
     void OnWorkEnded();
     bool Ask(const char* question) const;
@@ -142,6 +152,7 @@ private:
     ProcessStickRunner m_runner;
     std::unique_ptr<StorageStickMachine> m_machine;  // made with the first job
     std::unique_ptr<StickGuard> m_guard;
+    ChildProcess m_test;  // the stick test program while it runs
     CPicStaticCtrl m_noStick;
     CColorText_Static m_listCaption;
     CMyusbListbox m_stickList;

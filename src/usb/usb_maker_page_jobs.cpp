@@ -23,9 +23,16 @@ LRESULT CUsbMaker::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         if (wp == kWorkEnded) OnWorkEnded();
         else m_work->OnFetchStep(static_cast<DownloadStep>(wp), static_cast<int>(lp));
         return 0;
+    case WM_TIMER:
+        if (wp != kTestTimerId) break;
+        OnTestTimer();
+        return 0;
     case WM_PAINT: Paint(); return 0;
     case WM_ERASEBKGND: return 1;
-    case WM_DESTROY: m_work->Cancel(); break;
+    case WM_DESTROY:
+        KillTimer(Handle(), kTestTimerId);
+        m_work->Cancel();
+        break;
     }
     return CPage::HandleMessage(msg, wp, lp);
 }
@@ -53,7 +60,7 @@ void CUsbMaker::OnCommand(int id) {
     }
     case kTestMenuId: OnTestMenu(); break;
     case kTestQuickId:
-    case kTestFullId: ShowMessageBox(GetText(lit::kUsbTestUnavailable), MB_ICONINFORMATION, 0, 0); break;
+    case kTestFullId: OnStickTest(id == kTestFullId ? 1 : 0); break;
     case kBrowseId: OnBrowse(); break;
     }
 }
@@ -96,7 +103,7 @@ bool CUsbMaker::CaptureStick() {
 }
 
 void CUsbMaker::OnMake() {
-    if (!Ask(lit::kUsbMakeQuestion)) return;
+    if (RefusedWhileTesting() || !Ask(lit::kUsbMakeQuestion)) return;
     if (!CaptureStick()) return;
     jobKind = 0;
     updateMode = false;
@@ -121,7 +128,7 @@ void CUsbMaker::OnContinue(bool withImage) {
 }
 
 void CUsbMaker::OnRefreshStick() {
-    if (!Ask(lit::kUsbRefreshQuestion) || !CaptureStick()) return;
+    if (RefusedWhileTesting() || !Ask(lit::kUsbRefreshQuestion) || !CaptureStick()) return;
     jobKind = 0;
     withSystemImage = false;
     updateMode = true;
@@ -141,13 +148,13 @@ void CUsbMaker::OnBuildImage() {
 }
 
 void CUsbMaker::OnRestore() {
-    if (!Ask(lit::kUsbRestoreQuestion) || !CaptureStick()) return;
+    if (RefusedWhileTesting() || !Ask(lit::kUsbRestoreQuestion) || !CaptureStick()) return;
     jobKind = 3;
     StartWork(StickJobKind::kRestore);
 }
 
 void CUsbMaker::OnFileSystem() {
-    if (!Ask(lit::kUsbConvertQuestion) || !CaptureStick()) return;
+    if (RefusedWhileTesting() || !Ask(lit::kUsbConvertQuestion) || !CaptureStick()) return;
     jobKind = 4;
     StartWork(StickJobKind::kFileSystem);
 }

@@ -15,6 +15,7 @@
 #include "online/image_store.h"
 #include "platform/platform.h"
 #include "usb/stick_procedures.h"
+#include "usb/stick_writer_mode.h"
 
 namespace {
 
@@ -96,13 +97,16 @@ StickWorkOrder CUsbMaker::MakeOrder(StickJobKind kind) {
         return scanner->GetFirstLetterOfDisk(disk, letter) ? letter : std::wstring();
     };
     const StickJob job = ProcedureJob();
-    order.calls.make = [job](StickProcedureCalls::Procedure procedure) {
+    StickWriterInputs writer;
+    writer.imagePath = imagePath;
+    order.calls.make = [job, writer](StickProcedureCalls::Procedure procedure) {
         if (!job.machine) return StickOutcome::Failed(GetText(lit::kUsbMakeFailed));
         StickProcedures procedures(job);
         switch (procedure) {
         case StickProcedureCalls::kTwoPartition: return OutcomeOf(procedures.MakeTwoPartitionStick());
         case StickProcedureCalls::kOnePartition: return OutcomeOf(procedures.MakeOnePartitionStick());
         case StickProcedureCalls::kRefresh: return OutcomeOf(procedures.RefreshStick());
+        case StickProcedureCalls::kImageWriter: return OutcomeOf(StickWriterMode(job, writer).Make());
         }
         return StickOutcome::Failed(GetText(lit::kUsbMakeFailed));
     };

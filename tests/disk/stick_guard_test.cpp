@@ -143,6 +143,37 @@ TEST(StickGuard, AChangedStickStopsTheJobForGood) {
     }
 }
 
+// A program handed the stick by its letter gets the letters the stick has
+// now, only while it is still the stick the user confirmed.
+TEST(StickGuard, LettersAreReadAgainThroughTheGate) {
+    using platform::sim::Machine;
+    SimulatedMachine machine(L"usb.machine");
+    ASSERT_TRUE(machine.Ready());
+    StickGuard guard(machine.Storage(), &machine.Storage(), OrdinaryPlaces());
+    ASSERT_EQ(GuardResult::kOk, guard.Capture(kStick, L"E:F:"));
+    std::wstring letters = L"old";
+    machine.Edit([](Machine& m) {
+        for (auto& disk : m.disks)
+            if (disk.number == 2) disk.partitions[0].letter = L"K:";
+    });
+    ASSERT_EQ(GuardResult::kOk, guard.RefreshLetters(letters));
+    EXPECT_EQ(L"F:K:", letters);
+    EXPECT_EQ(L"F:K:", guard.Identity().letters);
+    machine.Edit([](Machine& m) {
+        for (auto& disk : m.disks)
+            if (disk.number == 2)
+                for (auto& part : disk.partitions) part.letter.clear();
+    });
+    ASSERT_EQ(GuardResult::kOk, guard.RefreshLetters(letters));
+    EXPECT_EQ(L"", letters);
+    machine.Edit([](Machine& m) {
+        for (auto& disk : m.disks)
+            if (disk.number == 2) disk.number = 5;
+    });
+    EXPECT_EQ(GuardResult::kRenumbered, guard.RefreshLetters(letters));
+    EXPECT_EQ(L"", letters) << "no letter of a disk that is no longer the stick";
+}
+
 TEST(StickGuard, AStickThatNowHoldsAProtectedPlaceIsRefused) {
     SimulatedMachine machine(L"usb.machine");
     ASSERT_TRUE(machine.Ready());

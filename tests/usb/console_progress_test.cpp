@@ -75,6 +75,18 @@ TEST_F(ConsoleWatchTest, AToolWithoutAConsoleIsStillWaitedFor) {
     EXPECT_TRUE(seen_.empty());
 }
 
+// The attach is tried and fails while the tool still runs: the watch waits
+// for its end instead of giving up on it.
+TEST_F(ConsoleWatchTest, AFailedAttachStillWaitsForTheEnd) {
+    ASSERT_TRUE(Start(L"sleep 2500", false));
+    ULONGLONG start = GetTickCount64();
+    ASSERT_EQ(ConsoleWatchResult::kEnded, Watch(60000));
+    EXPECT_GE(GetTickCount64() - start, 2000u) << "the watch ended before the tool";
+    EXPECT_TRUE(Ended());
+    EXPECT_EQ(0u, exitCode_);
+    EXPECT_TRUE(seen_.empty());
+}
+
 TEST_F(ConsoleWatchTest, AToolStillRunningAtTheBoundIsEnded) {
     ASSERT_TRUE(Start(L"dots 20 2000", true));
     ULONGLONG start = GetTickCount64();

@@ -4,6 +4,9 @@
 // receives; a script word beside the machine makes it fail, hang or break
 // the window contract.
 #include "core/writer_contract.h"
+#include "framework/gdiplus_session.h"
+#include "gui_support.h"
+#include "sim_tool_support.h"
 #include "usb/writer_driver.h"
 
 #include <gtest/gtest.h>
@@ -19,21 +22,9 @@
 
 namespace {
 
-std::wstring Wide(const char* text) { return std::wstring(text, text + std::strlen(text)); }
-
-std::string Utf8(const std::wstring& text) {
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(n > 0 ? n - 1 : 0), '\0');
-    if (n > 1) WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], n, nullptr, nullptr);
-    return out;
-}
-
-std::string ReadAll(const std::wstring& path) {
-    std::ifstream in(path.c_str(), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using simtool::ReadAll;
+using simtool::Utf8;
+using simtool::Wide;
 
 class WriterDriverTest : public ::testing::Test {
 protected:
@@ -48,14 +39,7 @@ protected:
         ASSERT_TRUE(CopyFileW((Wide(VEVORE_MACHINES) + L"/usb.machine").c_str(), (folder_ + L"\\m.machine").c_str(), FALSE));
         WriteImage();
     }
-    void TearDown() override {
-        SHFILEOPSTRUCTW remove = {};
-        std::wstring from = folder_ + L'\0';
-        remove.wFunc = FO_DELETE;
-        remove.pFrom = from.c_str();
-        remove.fFlags = FOF_NO_UI;
-        SHFileOperationW(&remove);
-    }
+    void TearDown() override { simtool::RemoveTree(folder_); }
 
     // A 2 MiB disk image: one FAT32 partition from sector 1, then a pattern.
     void WriteImage() {
@@ -75,13 +59,8 @@ protected:
 
     // Starts the writer with the machine in its environment and drives it.
     WriterOutcome Drive(const std::wstring& deviceText, DWORD statusBoundMs = 60000) {
-        SetEnvironmentVariableW(L"VEVORE_SIM_MACHINE", (folder_ + L"\\m.machine").c_str());
-        SetEnvironmentVariableW(L"VEVORE_TOOL_LOG", (folder_ + L"\\tools.log").c_str());
-        std::wstring exe = Wide(VEVORE_TOOLS_SIM) + L"/vwriter.exe";
-        std::wstring line = L"\"" + exe + L"\" " + core::writer::BuildWriterCommand({folder_ + L"\\stick.img"});
-        STARTUPINFOW startup = {sizeof(startup)};
         PROCESS_INFORMATION process = {};
-        EXPECT_TRUE(CreateProcessW(exe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+        EXPECT_TRUE(StartWriter(process));
         WriterDriveLimits limits;
         limits.statusBoundMs = statusBoundMs;
         limits.afterConfirmMs = 200;
@@ -92,18 +71,14 @@ protected:
         ended_ = WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0;
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
-        SetEnvironmentVariableW(L"VEVORE_SIM_MACHINE", nullptr);
-        SetEnvironmentVariableW(L"VEVORE_TOOL_LOG", nullptr);
         return outcome;
     }
-    // The writer's events, one per line, without the tool name.
-    std::vector<std::string> Events() const {
-        std::vector<std::string> events;
-        std::istringstream log(ReadAll(folder_ + L"\\tools.log"));
-        for (std::string line; std::getline(log, line);)
-            if (line.rfind("vwriter-event\t", 0) == 0) events.push_back(line.substr(14));
-        return events;
+    bool StartWriter(PROCESS_INFORMATION& process) const {
+        return simtool::StartTool(L"vwriter.exe", core::writer::BuildWriterCommand({folder_ + L"\\stick.img"}),
+                                  folder_ + L"\\m.machine", folder_ + L"\\tools.log", process);
     }
+    // The writer's events, one per line, without the tool name.
+    std::vector<std::string> Events() const { return simtool::Events(folder_ + L"\\tools.log", "vwriter"); }
     std::string Machine() const { return ReadAll(folder_ + L"\\m.machine"); }
 
     std::string image_;
@@ -186,6 +161,40 @@ TEST_F(WriterDriverTest, EveryBreachOfTheContractIsAFailureAndTheWriterGoes) {
         }
     }
     EXPECT_EQ(std::string::npos, Machine().find("rawtable")) << "no case may have written the stick";
+}
+
+// The writer as a user would see it, before the program hides it: its
+// window goes to build/screenshots for review.
+TEST_F(WriterDriverTest, TheWriterWindowAsAUserSeesIt) {
+    PROCESS_INFORMATION process = {};
+    ASSERT_TRUE(StartWriter(process));
+    HWND window = nullptr;
+    EXPECT_TRUE(guitest::WaitUntil([&] {
+        window = FindWindowW(core::writer::kWindowClass, core::writer::kWindowTitle);
+        return window != nullptr && IsWindowVisible(window);
+    }, 20000));
+    ULONG_PTR gdiplus = fw::StartGdiplus();
+    if (window != nullptr) {
+        std::vector<HWND> combos;
+        for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            wchar_t name[32] = {};
+            GetClassNameW(child, name, 32);
+            if (_wcsicmp(name, L"ComboBox") == 0) combos.push_back(child);
+        }
+        ASSERT_EQ(4u, combos.size());
+        // Another process's control answers its text only when asked.
+        wchar_t text[64] = {};
+        DWORD_PTR got = 0;
+        SendMessageTimeoutW(combos[core::writer::kComboDevice], WM_GETTEXT, 64, reinterpret_cast<LPARAM>(text),
+                            SMTO_BLOCK, 5000, &got);
+        EXPECT_STREQ(L"U盘 E:", text);
+        EXPECT_TRUE(guitest::SaveScreenshot(window, L"vwriter"));
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    }
+    fw::StopGdiplus(gdiplus);
+    EXPECT_TRUE(guitest::WaitForExit(process.hProcess, 10000));
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
 }
 
 }  // namespace

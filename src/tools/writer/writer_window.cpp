@@ -45,10 +45,13 @@ bool WriterWindow::Create(HINSTANCE instance) {
     confirm.lpszClassName = cw::kConfirmClass;
     if (!RegisterClassExW(&main) || !RegisterClassExW(&confirm)) return false;
     font_ = CreateFontW(-14, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, CLEARTYPE_QUALITY, 0, L"Microsoft YaHei");
-    main_ = CreateWindowExW(0, cw::kWindowClass, cw::kWindowTitle, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+    // The title comes last: a program that finds the window by it finds
+    // every control there already.
+    main_ = CreateWindowExW(0, cw::kWindowClass, L"", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
                             CW_USEDEFAULT, CW_USEDEFAULT, 520, 300, nullptr, nullptr, instance, this);
     if (main_ == nullptr) return false;
     CreateControls();
+    SetWindowTextW(main_, cw::kWindowTitle);
     ShowWindow(main_, SW_SHOWNORMAL);
     return true;
 }
@@ -66,7 +69,7 @@ void WriterWindow::CreateControls() {
     statics_.push_back(Child(L"STATIC", image_.c_str(), SS_PATHELLIPSIS, 100, 16, 300, 22));
     statics_.push_back(Child(L"STATIC", L"目标设备：", 0, 16, 52, 80, 22));
     statics_.push_back(Child(L"STATIC", L"就绪", 0, 16, 190, 480, 22));
-    statics_.push_back(Child(L"STATIC", L"写入块大小：", 0, 16, 88, 90, 22));
+    statics_.push_back(Child(L"STATIC", L"写入块大小：", 0, 16, 88, 84, 22));
     statics_.push_back(Child(L"STATIC", L"写入之后：", 0, 16, 124, 80, 22));
     statics_.push_back(Child(L"STATIC", L"进度显示：", 0, 262, 124, 76, 22));
     const DWORD list = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;

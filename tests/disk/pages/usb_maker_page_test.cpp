@@ -6,6 +6,7 @@
 #include "app/vevore_app.h"
 #include "base/file_utils.h"
 #include "controls/my_message_box.h"
+#include "core/stick_check.h"
 #include "machine_fixture.h"
 #include "page_thread.h"
 #include "platform/platform.h"
@@ -172,6 +173,42 @@ TEST_F(UsbMakerPage, SystemChoiceAndProgressViews) {
     EXPECT_FALSE(page->Get().IsBusy());
     Answer(true);
     EXPECT_EQ(1, orders.load());
+}
+
+// The stick test: our check program starts visible for the chosen stick,
+// the page knows it runs from the click on, and refuses a disk job with a
+// message until its window is closed.
+TEST_F(UsbMakerPage, TheStickTestRunsVisibleAndHoldsOffDiskJobs) {
+    std::string tools = VEVORE_SIM_TOOLS;
+    ASSERT_TRUE(CreateFolderTree(theApp.m_workDir));
+    ASSERT_TRUE(CopyFileW(guitest::FromUnixPath((tools + "/vcheck.exe").c_str()).c_str(),
+                          (theApp.m_workDir + L"\\vcheck.exe").c_str(), FALSE));
+    SetEnvironmentVariableW(L"VEVORE_SIM_MACHINE", machine.Storage().MachineFile().c_str());
+    PostMessageW(page->Get().Handle(), WM_COMMAND, CUsbMaker::kTestFullId, 0);
+    HWND check = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        check = FindWindowW(core::stickcheck::kWindowClass, nullptr);
+        return check != nullptr && IsWindowVisible(check);
+    }, 20000)) << "the stick test did not show";
+    SetEnvironmentVariableW(L"VEVORE_SIM_MACHINE", nullptr);
+    EXPECT_TRUE(page->Get().testRunning);
+    EXPECT_EQ(1, page->Get().testVariant);
+    EXPECT_NE(std::wstring::npos, guitest::WindowText(check).find(L"磁盘 2（完整测试）")) << "not the chosen stick";
+    for (int id : {CUsbMaker::kMakeId, CUsbMaker::kRestoreId}) {
+        page->Click(id);
+        Answer(true);  // the refusal, not the job's question
+        EXPECT_EQ(1, page->Get().page);
+        EXPECT_FALSE(page->Get().busy);
+    }
+    // A second click while it runs starts nothing more.
+    PostMessageW(page->Get().Handle(), WM_COMMAND, CUsbMaker::kTestQuickId, 0);
+    guitest::Pump(500);
+    EXPECT_EQ(1, page->Get().testVariant);
+    PostMessageW(check, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !page->Get().testRunning; }, 10000)) << "the page never saw the test end";
+    page->Click(CUsbMaker::kMakeId);
+    Answer(false);  // now the job's own question
+    EXPECT_EQ(0, orders.load());
 }
 
 }  // namespace

@@ -247,39 +247,41 @@ TEST_F(StickWorkTest, OptionalExtraThatFailedIsNamedInTheEnd) {
 
 TEST_F(StickWorkTest, BootModesAndTheirFallThrough) {
     PutComponents();
+    const Procedure two = StickProcedureCalls::kTwoPartition, one = StickProcedureCalls::kOnePartition,
+                    writer = StickProcedureCalls::kImageWriter;
     struct Case {
         int bootMode;
-        bool twoFails, oneFails;
+        bool twoFails, oneFails, writerFails;
         std::vector<Procedure> called;
         StickWorkEnd::Kind kind;
     } cases[] = {
-        {0, true, false, {StickProcedureCalls::kTwoPartition, StickProcedureCalls::kOnePartition}, StickWorkEnd::kDone},
-        {0, true, true, {StickProcedureCalls::kTwoPartition, StickProcedureCalls::kOnePartition}, StickWorkEnd::kFailed},
-        {2, true, false, {StickProcedureCalls::kOnePartition}, StickWorkEnd::kDone},
-        {3, false, false, {}, StickWorkEnd::kFailed},
+        {0, false, false, false, {two}, StickWorkEnd::kDone},
+        {0, true, false, false, {two, one}, StickWorkEnd::kDone},
+        {0, true, true, false, {two, one, writer}, StickWorkEnd::kDone},
+        {0, true, true, true, {two, one, writer}, StickWorkEnd::kFailed},
+        {1, true, false, false, {two}, StickWorkEnd::kFailed},
+        {2, true, false, false, {one}, StickWorkEnd::kDone},
+        {3, true, true, false, {writer}, StickWorkEnd::kDone},
+        {3, false, false, true, {writer}, StickWorkEnd::kFailed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bootMode);
         called.clear();
         outcomes.clear();
         sink.Clear();
-        if (c.twoFails) outcomes[StickProcedureCalls::kTwoPartition] = StickOutcome::Failed(L"两分区失败");
-        if (c.oneFails) outcomes[StickProcedureCalls::kOnePartition] = StickOutcome::Failed(L"单分区失败");
+        if (c.twoFails) outcomes[two] = StickOutcome::Failed(L"两分区失败");
+        if (c.oneFails) outcomes[one] = StickOutcome::Failed(L"单分区失败");
+        if (c.writerFails) outcomes[writer] = StickOutcome::Failed(L"写入镜像失败");
         ASSERT_TRUE(work.Start(Order(c.bootMode)));
         ASSERT_TRUE(sink.ServeUntilEnded(work));
         EXPECT_EQ(c.called, Called());
         EXPECT_EQ(c.kind, sink.Last().kind);
-        if (c.kind == StickWorkEnd::kFailed) {
-            // Every procedure that failed says why; image-writer mode is not
-            // available yet and says so.
-            const std::wstring& text = sink.Last().text;
-            EXPECT_NE(std::wstring::npos, text.find(GetText(lit::kUsbWriterUnavailable)));
-            if (c.twoFails) {
-                EXPECT_NE(std::wstring::npos, text.find(L"两分区失败"));
-            }
-            if (c.oneFails) {
-                EXPECT_NE(std::wstring::npos, text.find(L"单分区失败"));
-            }
+        // Every procedure that ran and failed says why.
+        const std::wstring& text = sink.Last().text;
+        for (const auto& [procedure, outcome] : outcomes) {
+            const bool ran = std::find(c.called.begin(), c.called.end(), procedure) != c.called.end();
+            const bool said = text.find(outcome.reason) != std::wstring::npos;
+            EXPECT_EQ(ran && c.kind == StickWorkEnd::kFailed, said) << "procedure " << procedure;
         }
     }
 }
