@@ -60,6 +60,10 @@ platform::SimulatedStorage* OpenDemoMachine() {
     std::wstring machine = theApp.m_moduleDir + L"\\" + GetText(lit::kSimMachineFile);
     if (!storage->OpenCopy(machine, std::wstring(temp) + GetText(lit::kSimMachineSandbox), error))
         OutputDebugStringW((error + L"\n").c_str());
+    // Our simulated disk tools, started by the stick jobs, edit the same
+    // copy and log each run beside the program.
+    SetEnvironmentVariableW(L"VEVORE_SIM_MACHINE", storage->MachineFile().c_str());
+    SetEnvironmentVariableW(L"VEVORE_TOOL_LOG", (theApp.m_moduleDir + L"\\" + GetText(lit::kSimToolLog)).c_str());
     return storage;
 }
 #endif
