@@ -12,6 +12,8 @@ public:
     platform::Storage* Get() { return storage_; }
     // The simulated machine's writer; null on the real storage.
     platform::StorageWriter* SimulatedWriter() { return storage_ == &simulated_ ? &simulated_ : nullptr; }
+    // The simulated machine; null on the real storage.
+    platform::SimulatedStorage* Simulated() { return storage_ == &simulated_ ? &simulated_ : nullptr; }
 
 private:
     platform::Win32Storage real_;

@@ -7,7 +7,9 @@
 //       the same procedures with a recording runner: the gate and the
 //       preflight run as in the job, no tool runs and nothing is written.
 //       The last line is "result<TAB>success", "result<TAB>warnings<TAB>..."
-//       or, exit code 1, "refused<TAB>reason".
+//       or, exit code 1, "refused<TAB>reason". The hidden-area measure
+//       prints what the machine description records of the disk's area, as
+//       our area tool would.
 //
 // The plan's work folder, image folder and Windows are fixed places on the
 // machine's C: drive; the stick settings are CATALOG's, or the defaults of a
@@ -16,6 +18,7 @@
 #include "base/text_store.h"
 #include "cli/cli_storage.h"
 #include "cli/cli_verbs.h"
+#include "core/area_format.h"
 #include "online/catalog_reader.h"
 #include "usb/stick_commands.h"
 #include "usb/stick_machine.h"
@@ -70,6 +73,23 @@ bool ReadSettings(const CliArgs& args, StickSettings& stick) {
     return read;
 }
 
+// What the area tool's measure would print for the disk: its files' sector
+// counts as the description records them (nothing without an area).
+std::wstring AreaReport(platform::SimulatedStorage& storage, int diskNumber) {
+    core::area::Area area;
+    for (const platform::sim::MachineDisk& disk : storage.GetMachine().disks) {
+        if (static_cast<int>(disk.number) != diskNumber || !disk.area.present) continue;
+        for (const platform::sim::MachineAreaFile& file : disk.area.files) {
+            core::area::FileEntry entry;
+            entry.name = file.name;
+            entry.firstSector = file.firstSector;
+            entry.sectorCount = file.sectorCount;
+            area.files.push_back(entry);
+        }
+    }
+    return core::area::Report(area);
+}
+
 int Refuse(const std::wstring& reason) {
     CliOut(L"refused\t" + reason);
     return 1;
@@ -102,6 +122,7 @@ int RunStickPlan(const CliArgs& args) {
     PlannedStickMachine machine(*storage.Get(), diskNumber, guard.Identity().sizeBytes);
     RecordingStickRunner runner;
     runner.SetObserver([&](const std::wstring& name, const std::wstring& arguments) { machine.Follow(name, arguments); });
+    runner.ScriptOutput(StickCommand{GetText(lit::kStickArea), L""}.Name(), AreaReport(*storage.Simulated(), diskNumber));
     StickJob job;
     job.diskNumber = diskNumber;
     job.guard = &guard;

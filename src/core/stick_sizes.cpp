@@ -1,5 +1,10 @@
 #include "core/stick_sizes.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "core/fat_image.h"
+
 namespace core::stick {
 
 namespace {
@@ -35,12 +40,24 @@ bool Fits(uint64_t usedMiB, uint64_t diskBytes) {
 
 double MegaBytes(uint64_t bytes) { return static_cast<double>(bytes) / 1024.0 / 1024.0; }
 
+double BuiltImageMB(double mb) {
+    // The builder's volume: the content with a sixteenth and 4 MiB to spare
+    // in whole MiB (the check record beside the component: one more), at
+    // least its FAT32 minimum; then the first MiB before the partition.
+    const double volume = std::ceil(mb + mb / 16) + 4 + 1;
+    return 1 + std::max(static_cast<double>(fat::kMinimumVolume >> 20), volume);
+}
+
 LayoutSizes ComputeSizes(const ComponentSizes& s) {
     LayoutSizes sizes;
     sizes.twoPartitionEfi = s.s0 + s.sC + 100;
-    sizes.twoPartitionArea = s.s4 + 80 + s.s0 + s.sC + s.sE;
     sizes.onePartitionEfi = s.sE + s.s4 + s.s0 + s.sC + 120;
     sizes.refreshArea = s.s4 + 50 + s.s3 + s.sC + s.sE;
+    // Each file starts on a whole unit: one MB more covers the rounding of
+    // the four files and the header.
+    sizes.areaFiles = s.s4 + s.sE + BuiltImageMB(s.s2) + BuiltImageMB(s.s0) + 1;
+    sizes.twoPartitionArea = std::max(s.s4 + 80 + s.s0 + s.sC + s.sE, sizes.areaFiles + 20);
+    sizes.refreshAreaFormat = std::max(sizes.refreshArea, sizes.areaFiles + 20);
     return sizes;
 }
 

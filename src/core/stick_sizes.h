@@ -9,18 +9,28 @@ namespace core::stick {
 // Bytes as megabytes (bytes / 1024 / 1024) without rounding.
 double MegaBytes(uint64_t bytes);
 
-// Sizes in MB of component 0, 3, 4, the EFI image component C and record E
-// (0 for one that is absent).
+// Sizes in MB of component 0, 2, 3, 4, the EFI image component C and
+// record E (0 for one that is absent).
 struct ComponentSizes {
-    double s0 = 0, s3 = 0, s4 = 0, sC = 0, sE = 0;
+    double s0 = 0, s2 = 0, s3 = 0, s4 = 0, sC = 0, sE = 0;
 };
 
+// The hidden area is formatted 20 MB smaller than its size and holds
+// component 4, record E and the images our builder makes of components 2
+// and 0; a built image is never under its FAT32 minimum (41 MB with the
+// first MiB), which the classic margins do not allow for with small
+// components. The area sizes are therefore at least what those files need
+// plus those 20 MB.
 struct LayoutSizes {
     double twoPartitionEfi = 0;   // s0 + sC + 100
-    double twoPartitionArea = 0;  // s4 + 80 + s0 + sC + sE
+    double twoPartitionArea = 0;  // s4 + 80 + s0 + sC + sE, at least areaFiles + 20
     double onePartitionEfi = 0;   // sE + s4 + s0 + sC + 120
-    double refreshArea = 0;       // s4 + 50 + s3 + sC + sE
+    double refreshArea = 0;       // s4 + 50 + s3 + sC + sE: what a stick's area must measure (+ 50)
+    double refreshAreaFormat = 0; // refreshArea, at least areaFiles + 20
+    double areaFiles = 0;         // the files of the area, each in whole MB, and its header
 };
+// The size in MB of the image our builder makes of a component of `mb` MB.
+double BuiltImageMB(double mb);
 LayoutSizes ComputeSizes(const ComponentSizes& sizes);
 
 // What a refresh needs of the stick's EFI partition: sC + 100, and record E

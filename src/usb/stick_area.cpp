@@ -55,8 +55,7 @@ void StickArea::WriteBuiltImage(size_t index, int variant) {
         if (!steps_.Stopped()) steps_.Warn(StickFormat(GetText(lit::kStickWarnStep), GetText(lit::kStickStepImage), 1));
         return;
     }
-    steps_.Status(StickFormat(GetText(lit::kStickStatusAreaWrite), name.c_str()));
-    steps_.Allow(steps_.Write(commands_.WriteArea(image, name)), GetText(lit::kStickStepAreaWrite));
+    steps_.Allow(steps_.WriteWatched(commands_.WriteArea(image, name), name), GetText(lit::kStickStepAreaWrite));
     job.machine->DeleteFileAt(image);
 }
 
@@ -65,15 +64,15 @@ bool StickArea::FormatAndWrite(uint32_t sizeMB) {
     steps_.Status(GetText(lit::kStickStatusAreaFormat));
     if (!steps_.Require(steps_.Write(commands_.FormatArea(sizeMB)), GetText(lit::kStickStepAreaFormat))) return false;
     const StickRecord& main = job.settings->components[4];
-    steps_.Status(StickFormat(GetText(lit::kStickStatusAreaWrite), main.record.displayName.c_str()));
-    if (!steps_.Require(steps_.Write(commands_.WriteArea(files_.LocalFile(main), L"")), GetText(lit::kStickStepMainImage)))
+    if (!steps_.Require(steps_.WriteWatched(commands_.WriteArea(files_.LocalFile(main), L""), main.record.displayName),
+                        GetText(lit::kStickStepMainImage)))
         return false;
     WriteBuiltImage(2, 1);
     WriteBuiltImage(0, 0);
     const StickRecord& extra = job.settings->extra;
     if (!steps_.Stopped() && extra.Present() && job.machine->FileExists(files_.LocalFile(extra))) {
-        steps_.Status(StickFormat(GetText(lit::kStickStatusAreaWrite), job.settings->extraLabel.c_str()));
-        steps_.Allow(steps_.Write(commands_.WriteArea(files_.LocalFile(extra), job.settings->extraLabel)),
+        steps_.Allow(steps_.WriteWatched(commands_.WriteArea(files_.LocalFile(extra), job.settings->extraLabel),
+                                         job.settings->extraLabel),
                      GetText(lit::kStickStepAreaWrite));
     }
     return !steps_.Stopped();

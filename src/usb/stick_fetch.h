@@ -37,7 +37,7 @@ struct StickFetchOrder {
 // mirror index outside the link list gives an empty (unusable) address.
 std::vector<std::wstring> MirrorLinks(const StickRecord& record, const std::vector<CFileLinkInfo>& links);
 
-// The runner's queue for the order: components 0 and C for the make job
+// The runner's queue for the order: every listed component for the make job
 // (B for the boot entry job), record E, then the system image and its
 // second part. Every item, present or not, in that order; `kind` tags it.
 std::vector<DownloadItem> StickFetchItems(const StickFetchOrder& order);

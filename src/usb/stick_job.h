@@ -26,6 +26,11 @@ public:
     virtual int Run(const std::wstring& program, const std::wstring& arguments, DWORD timeoutMs) = 0;
     // A run whose standard output and error are kept (the area measure).
     virtual CapturedRun Capture(const std::wstring& program, const std::wstring& arguments, DWORD timeoutMs) = 0;
+    // A run that shows its progress as a row of dots on its own console
+    // (the writes into the hidden area): `progress` hears each new
+    // percentage while it runs. Same result and limit rules as Run.
+    virtual int RunWatched(const std::wstring& program, const std::wstring& arguments, DWORD timeoutMs,
+                           const std::function<void(int percent)>& progress) = 0;
     // The pause after a step that lets the system mount or dismount volumes.
     virtual void Pause(DWORD ms) = 0;
 };
@@ -82,6 +87,7 @@ struct StickJob {
     std::function<bool()> cancelled;                  // asked before every destructive step
     DWORD toolTimeoutMs = kRunTimeoutMs;
     DWORD captureTimeoutMs = 60000;  // the area measure
+    DWORD areaWriteTimeoutMs = 600000;  // one image written into the hidden area
     DWORD settleMs = 2000;           // pause after a step
 };
 

@@ -4,6 +4,7 @@
 #include "base/text_encoding.h"
 #include "base/text_store.h"
 #include "core/tool_grammar.h"
+#include "platform/platform.h"
 #include "usb/stick_commands.h"
 
 #include <cwchar>
@@ -50,7 +51,8 @@ bool FileStickMachine::DeleteFolderTree(const std::wstring& path) {
 
 std::wstring FileStickMachine::LocalTimeText() {
     SYSTEMTIME now = {};
-    GetLocalTime(&now);
+    if (platform::System* system = platform::Current().system) now = system->LocalTime();
+    else GetLocalTime(&now);
     return StickFormat(L"%04u-%02u-%02u %02u:%02u", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute);
 }
 

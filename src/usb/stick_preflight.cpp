@@ -81,6 +81,7 @@ core::stick::ComponentSizes StickComponentSizes(const StickJob& job) {
     core::stick::ComponentSizes sizes;
     if (settings.components.size() < 5) return sizes;
     sizes.s0 = SizeOf(job, settings.components[0]);
+    sizes.s2 = SizeOf(job, settings.components[2]);
     sizes.s3 = SizeOf(job, settings.components[3]);
     sizes.s4 = SizeOf(job, settings.components[4]);
     if (settings.ValidComponent(settings.componentC))

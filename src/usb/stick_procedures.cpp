@@ -159,7 +159,8 @@ StickResult StickProcedures::RefreshStick() {
     }
     if (!StickPreflight(steps, StickMode::kRefresh)) return result;
     core::stick::ComponentSizes components = StickComponentSizes(job_);
-    double areaNeed = core::stick::ComputeSizes(components).refreshArea;
+    const core::stick::LayoutSizes sizes = core::stick::ComputeSizes(components);
+    const double areaNeed = sizes.refreshArea;
     StickCommands commands(job_.workFolder, job_.diskNumber);
     StickFiles files(steps, true);
     StickArea area(steps, files);
@@ -191,7 +192,7 @@ StickResult StickProcedures::RefreshStick() {
     std::wstring image = hasArea ? BootPartitionImage(job_) : Component(job_, 4).record.fileName;
     if (!files.CopyBootFiles(letter, image)) return result;
     if (!hasArea) files.CopyExtra(letter);
-    uint32_t need = WholeMegaBytes(areaNeed);
+    uint32_t need = WholeMegaBytes(sizes.refreshAreaFormat);
     if (hasArea && !area.FormatAndWrite(need > 20 ? need - 20 : need)) return result;
     if (!LetterOf(steps, kEfiPartition, letter)) return result;
     LabelAndRefresh(steps, commands, dataLetter);

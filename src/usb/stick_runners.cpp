@@ -1,6 +1,8 @@
 #include "usb/stick_runners.h"
 
 #include "base/child_process.h"
+#include "platform/platform.h"
+#include "usb/console_progress.h"
 #include "usb/stick_commands.h"
 
 int ProcessStickRunner::Run(const std::wstring& program, const std::wstring& arguments, DWORD timeoutMs) {
@@ -21,7 +23,25 @@ CapturedRun ProcessStickRunner::Capture(const std::wstring& program, const std::
     return RunAndCapture(program, arguments, timeoutMs, AtCaptureLimit::kEndChild);
 }
 
-void ProcessStickRunner::Pause(DWORD ms) { Sleep(ms); }
+int ProcessStickRunner::RunWatched(const std::wstring& program, const std::wstring& arguments, DWORD timeoutMs,
+                                   const std::function<void(int percent)>& progress) {
+    // The page has no console of its own: the tool gets a new one, which
+    // the watch attaches to and reads.
+    ChildProcess child = StartProcess(program, arguments);
+    if (!child.Started()) return kRunNotStarted;
+    ConsoleWatchLimits limits;
+    limits.boundMs = timeoutMs;
+    limits.endBoundMs = kEndBoundMs;
+    DWORD exitCode = 0;
+    if (WatchConsoleTool(child.Handle(), child.Id(), limits, progress, exitCode) == ConsoleWatchResult::kTimedOut)
+        return kRunTimedOut;
+    return static_cast<int>(exitCode);
+}
+
+void ProcessStickRunner::Pause(DWORD ms) {
+    if (platform::System* system = platform::Current().system) system->Sleep(ms);
+    else Sleep(ms);
+}
 
 void RecordingStickRunner::ScriptExits(const std::wstring& name, std::vector<int> codes) {
     exits_[name] = std::move(codes);
@@ -46,6 +66,13 @@ int RecordingStickRunner::Next(const std::wstring& program, const std::wstring& 
 
 int RecordingStickRunner::Run(const std::wstring& program, const std::wstring& arguments, DWORD) {
     return Next(program, arguments);
+}
+
+int RecordingStickRunner::RunWatched(const std::wstring& program, const std::wstring& arguments, DWORD,
+                                     const std::function<void(int percent)>& progress) {
+    int code = Next(program, arguments);
+    if (code == 0 && progress) progress(100);
+    return code;
 }
 
 CapturedRun RecordingStickRunner::Capture(const std::wstring& program, const std::wstring& arguments, DWORD) {

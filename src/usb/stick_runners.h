@@ -15,6 +15,9 @@ public:
 
     int Run(const std::wstring& program, const std::wstring& arguments, DWORD timeoutMs) override;
     CapturedRun Capture(const std::wstring& program, const std::wstring& arguments, DWORD timeoutMs) override;
+    int RunWatched(const std::wstring& program, const std::wstring& arguments, DWORD timeoutMs,
+                   const std::function<void(int percent)>& progress) override;
+    // Through the platform's System: the simulated one does not wait.
     void Pause(DWORD ms) override;
 };
 
@@ -37,6 +40,9 @@ public:
 
     int Run(const std::wstring& program, const std::wstring& arguments, DWORD timeoutMs) override;
     CapturedRun Capture(const std::wstring& program, const std::wstring& arguments, DWORD timeoutMs) override;
+    // Recorded like Run; a run that ends with 0 reports 100 per cent.
+    int RunWatched(const std::wstring& program, const std::wstring& arguments, DWORD timeoutMs,
+                   const std::function<void(int percent)>& progress) override;
     void Pause(DWORD) override {}
 
     const std::vector<Line>& Lines() const { return lines_; }

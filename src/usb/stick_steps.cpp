@@ -48,6 +48,16 @@ int StickSteps::WriteTwice(const StickCommand& command) {
     return code;
 }
 
+int StickSteps::WriteWatched(const StickCommand& command, const std::wstring& name) {
+    Status(StickFormat(GetText(lit::kStickStatusAreaWrite), name.c_str()));
+    if (!MayWrite()) return kStepStopped;
+    auto progress = [this, &name](int percent) {
+        Status(StickFormat(GetText(lit::kStickStatusAreaWriting), name.c_str(), percent));
+    };
+    return Finish(command, job_.runner->RunWatched(command.program, command.arguments, job_.areaWriteTimeoutMs, progress),
+                  true);
+}
+
 int StickSteps::Run(const StickCommand& command) {
     if (stopped_) return kStepStopped;
     if (job_.cancelled && job_.cancelled()) {

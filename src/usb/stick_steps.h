@@ -25,6 +25,9 @@ public:
     int Write(const StickCommand& command, bool settle = true);
     // The same, run once more when the first run did not end with 0.
     int WriteTwice(const StickCommand& command);
+    // A write into the hidden area: its console's dots become a percentage
+    // after `name` in status line 1.
+    int WriteWatched(const StickCommand& command, const std::wstring& name);
     // A run that does not touch the stick (the image builder on a folder).
     int Run(const StickCommand& command);
     CapturedRun Capture(const StickCommand& command);

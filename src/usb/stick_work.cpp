@@ -172,23 +172,23 @@ StickWorkEnd StickWork::RunProcedures() {
     return Finished(outcome, lit::kUsbMakeDone, notes);
 }
 
+// A split image is copied only when both parts are there: part 1 alone
+// cannot be used, so a missing required part 2 leaves no part on the stick.
 StickWorkEnd StickWork::CopySystemImage(std::vector<std::wstring>& notes) {
     const COnlinefileinfo* image = order_.fetch.systemImage;
     Status(1, GetText(lit::kUsbWaitingForImage));
     if (!fetch_.WaitForImage(kFetchSystemImage) || !image)
         return Ended(StickWorkEnd::kFailed, GetText(lit::kUsbImageMissing));
-    if (cancelled_) return Ended(StickWorkEnd::kStopped, GetText(lit::kUsbStopped));
-    if (!CopyToStick(*image)) return Ended(StickWorkEnd::kFailed, GetText(lit::kUsbImageCopyFailed));
+    bool withPart2 = false;
     if (fetch_.HasSecondPart()) {
-        Status(1, GetText(lit::kUsbWaitingForImage));
         const StickRecord& part = order_.fetch.settings->secondPart;
-        if (!fetch_.WaitForImage(kFetchSecondPart)) {
-            if (part.required) return Ended(StickWorkEnd::kFailed, GetText(lit::kUsbImageMissing));
-            notes.push_back(FillPattern(lit::kUsbOptionalMissingPattern, part.record.displayName));
-        } else if (!CopyToStick(part.record)) {
-            return Ended(StickWorkEnd::kFailed, GetText(lit::kUsbImageCopyFailed));
-        }
+        withPart2 = fetch_.WaitForImage(kFetchSecondPart);
+        if (!withPart2 && part.required) return Ended(StickWorkEnd::kFailed, GetText(lit::kUsbImagePart2Missing));
+        if (!withPart2) notes.push_back(FillPattern(lit::kUsbOptionalMissingPattern, part.record.displayName));
     }
+    if (cancelled_) return Ended(StickWorkEnd::kStopped, GetText(lit::kUsbStopped));
+    if (!CopyToStick(*image) || (withPart2 && !CopyToStick(order_.fetch.settings->secondPart.record)))
+        return Ended(StickWorkEnd::kFailed, GetText(lit::kUsbImageCopyFailed));
     Status(2, L"");
     return Ended(StickWorkEnd::kDone, L"");
 }

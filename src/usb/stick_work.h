@@ -53,7 +53,8 @@ struct StickWorkOrder {
     StickProcedureCalls calls;
     // The gate: true while the stick is still the one the user confirmed.
     std::function<bool()> checkStick;
-    // The stick's first letter ("E:") read again; empty when it has none.
+    // The stick's data letter ("E:") read again: its only volume, or its
+    // data partition; empty when it has none.
     std::function<std::wstring()> stickLetter;
     std::function<bool()> cancelled;  // set when the program is closing
     DWORD toolTimeoutMs = 300000;

@@ -95,6 +95,8 @@ public:
 
     // Tests give their own engine, procedures and tool bounds.
     void SetOrderAdjuster(std::function<void(StickWorkOrder&)> adjust) { m_adjust = std::move(adjust); }
+    // ... and their own runner and places for the stick procedures.
+    void SetJobAdjuster(std::function<void(StickJob&)> adjust) { m_adjustJob = std::move(adjust); }
 
 protected:
     bool OnInitDialog() override;
@@ -178,6 +180,7 @@ private:
     PageSink m_sink{*this};
     std::unique_ptr<DownloadEngine> m_engine;
     std::function<void(StickWorkOrder&)> m_adjust;
+    std::function<void(StickJob&)> m_adjustJob;
     std::mutex m_endLock;
     StickWorkEnd m_end;
     // Last: it ends (and joins its threads) before the rest goes.

@@ -213,6 +213,9 @@ void CUsbMaker::OnWorkEnded() {
     }
     if (jobKind == 1) CheckLocalBootEntry();
     ShowPage(1, end.refresh);
+    // A job stopped because the program is closing has been reported by
+    // StopWork; its own end would open a second box over that one.
+    if (m_work->CancelRequested()) return;
     const UINT icon = end.kind == StickWorkEnd::kDone ? MB_ICONINFORMATION : MB_ICONERROR;
     if (!end.text.empty()) ShowMessageBox(end.text, icon, 0, 0);
 }

@@ -57,6 +57,7 @@ StickJob CUsbMaker::ProcedureJob() {
     job.status = [this](const std::wstring& text) { m_sink.OnStatus(1, text); };
     StickWork* work = m_work.get();
     job.cancelled = [work] { return work->CancelRequested(); };
+    if (m_adjustJob) m_adjustJob(job);
     return job;
 }
 
@@ -91,9 +92,15 @@ StickWorkOrder CUsbMaker::MakeOrder(StickJobKind kind) {
     order.checkStick = [guard] { return guard && guard->Recheck() == GuardResult::kOk; };
     const int disk = diskNumber;
     UsbDiskScanner* scanner = &m_jobScanner;
+    // The data partition (table entry 1) of a stick with more than one
+    // volume: the first letter may be the small boot partition, which
+    // neither takes the system image nor may become NTFS.
     order.stickLetter = [scanner, disk] {
         scanner->Refresh();
+        int count = 0;
         std::wstring letter;
+        scanner->GetLastLetterOfDisk(disk, count, letter);
+        if (count > 1) return scanner->FindLetterByKey(UsbDiskScanner::PartitionKey(disk, 1), letter, false) ? letter : std::wstring();
         return scanner->GetFirstLetterOfDisk(disk, letter) ? letter : std::wstring();
     };
     const StickJob job = ProcedureJob();

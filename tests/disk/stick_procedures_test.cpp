@@ -105,10 +105,12 @@ TEST(StickProcedures, TwoPartitionRunsTheWholeLayout) {
     ASSERT_EQ(GuardResult::kOk, j.captured);
     StickResult result = j.Run(StickMode::kTwoPartition);
     EXPECT_EQ(StickResult::Kind::kSuccess, result.kind) << ToUtf8(result.reason);
-    // s0 = s4 = 10 MB, no C or E: EFI 110 MB, area 10 + 80 + 10 = 100 MB.
+    // s0 = s2 = s4 = 10 MB, no C or E: EFI 110 MB; area 10 + 80 + 10 = 100
+    // MB by the margins, but it must hold pe.wim and two built images of 41
+    // MB: 10 + 41 + 41 + 1 = 93 MB formatted, 113 MB in all.
     EXPECT_EQ(1u, j.Count(L"vpart", L"3 /cre /pri /sz:110 /for /q /v:EFI /END /y")) << ToUtf8(j.Lines());
-    EXPECT_EQ(1u, j.Count(L"vpart", L"3 /cre /pri /sz:100 /typ:0xDA /END /y"));
-    EXPECT_EQ(1u, j.Count(L"varea", L"/disk=2 /format /unit=8 /size=80"));
+    EXPECT_EQ(1u, j.Count(L"vpart", L"3 /cre /pri /sz:113 /typ:0xDA /END /y"));
+    EXPECT_EQ(1u, j.Count(L"varea", L"/disk=2 /format /unit=8 /size=93"));
     EXPECT_EQ(1u, j.Count(L"bcdboot", L"C:\\Windows /s D: /f ALL"));
     EXPECT_EQ(L"varea /refresh", j.Last());
 }
@@ -131,7 +133,7 @@ TEST(StickProcedures, RetriesFailuresTimeoutsAndResultRules) {
         {"activation fails", StickMode::kTwoPartition, {{L"vboot", {0, 7}}}, StickResult::Kind::kFailure,
          L"vboot /device=2 /partitions /activate /partition=2 /quiet"},
         {"area format fails", StickMode::kTwoPartition, {{L"varea", {0, 6}}}, StickResult::Kind::kFailure,
-         L"varea /disk=2 /format /unit=8 /size=80"},
+         L"varea /disk=2 /format /unit=8 /size=93"},
         {"main image write fails", StickMode::kTwoPartition, {{L"varea", {0, 0, 7}}}, StickResult::Kind::kFailure,
          L"varea /disk=2 /write C:\\VevoreImages\\VevoreUsb\\pe.wim"},
         {"boot files fail", StickMode::kTwoPartition, {{L"bcdboot", {1}}}, StickResult::Kind::kFailure,

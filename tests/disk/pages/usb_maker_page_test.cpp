@@ -1,20 +1,25 @@
 // The USB maker page under Xvfb on the USB fixture machine: its three views
 // (written to build/screenshots for review), the stick list with and
-// without USB hard disks, the category tabs and system lists, and that No
-// on any question starts nothing. The work itself is exercised without a
-// page in stick_work_test; here its procedures are recorded.
+// without USB hard disks, the category tabs and system lists, that No on
+// any question starts nothing, and closing the program in the middle of a
+// disk step. The work itself is exercised without a page in
+// stick_work_test; here its procedures are recorded.
 #include "app/vevore_app.h"
 #include "base/file_utils.h"
+#include "base/text_store.h"
 #include "controls/my_message_box.h"
 #include "core/stick_check.h"
 #include "machine_fixture.h"
 #include "page_thread.h"
 #include "platform/platform.h"
+#include "usb/stick_commands.h"
 #include "usb/usb_maker_page.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -31,6 +36,45 @@ COnlinefileinfo System(const wchar_t* title, uint8_t flags) {
     record.usbDescription = L"适合大多数电脑，安装后自动激活驱动，办公游戏两相宜。";
     return record;
 }
+
+// Stands in for our tools: records each run. The deletion of the stick's
+// partitions is the disk step the user closes the program in: it goes on
+// until the close has been asked for, then ends well.
+class ClosingRunner : public StickRunner {
+public:
+    int Run(const std::wstring& program, const std::wstring& arguments, DWORD) override {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            lines_.push_back(StickCommand{program, arguments}.Name() + L" " + arguments);
+        }
+        if (arguments.find(L"/del") != std::wstring::npos) {
+            SetEvent(inStep);
+            for (int i = 0; i < 3000 && !(cancelled && cancelled()); ++i) Sleep(10);
+        }
+        return 0;
+    }
+    CapturedRun Capture(const std::wstring& program, const std::wstring& arguments, DWORD limit) override {
+        CapturedRun run;
+        run.code = Run(program, arguments, limit);
+        return run;
+    }
+    int RunWatched(const std::wstring& program, const std::wstring& arguments, DWORD limit,
+                   const std::function<void(int)>&) override {
+        return Run(program, arguments, limit);
+    }
+    void Pause(DWORD) override {}
+    std::vector<std::wstring> Lines() {
+        std::lock_guard<std::mutex> guard(lock_);
+        return lines_;
+    }
+
+    std::function<bool()> cancelled;
+    HANDLE inStep = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+
+private:
+    std::mutex lock_;
+    std::vector<std::wstring> lines_;
+};
 
 class UsbMakerPage : public ::testing::Test {
 protected:
@@ -63,6 +107,7 @@ protected:
                 ++orders;
                 order.fetch.engine = nullptr;  // every component is there
                 order.checkStick = [] { return true; };
+                if (realProcedures) return;
                 order.calls.make = [this](StickProcedureCalls::Procedure) {
                     SetEvent(making);
                     WaitForSingleObject(go, 30000);
@@ -94,6 +139,7 @@ protected:
     platform::Platform saved;
     TestFolder images;
     std::atomic<int> orders{0};
+    std::atomic<bool> realProcedures{false};
     HANDLE making = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::unique_ptr<PageThread<CUsbMaker>> page;
@@ -209,6 +255,51 @@ TEST_F(UsbMakerPage, TheStickTestRunsVisibleAndHoldsOffDiskJobs) {
     page->Click(CUsbMaker::kMakeId);
     Answer(false);  // now the job's own question
     EXPECT_EQ(0, orders.load());
+}
+
+// The user closes the program while the old partitions are being deleted:
+// the job stops before its next disk step, the close waits for that, and
+// the one message says the job stopped at a safe point.
+TEST_F(UsbMakerPage, ClosingDuringADiskStepStopsBeforeTheNextOne) {
+    // The procedures' tools and Windows' files, present for the preflight.
+    const std::wstring work = theApp.m_workDir, windows = images / L"Windows";
+    CreateFolderTree(work);
+    for (const wchar_t* tool : {L"vpart.exe", L"vboot.exe", L"vtable.exe", L"varea.exe", L"vimage.exe",
+                                L"VevoreBcd.exe", L"mbr.bin"})
+        TestFolder::Write(work + L"\\" + tool, "tool");
+    CreateFolderTree(windows + L"\\Boot\\DVD\\PCAT");
+    CreateFolderTree(windows + L"\\System32");
+    TestFolder::Write(windows + L"\\Boot\\DVD\\PCAT\\boot.sdi", "support");
+    TestFolder::Write(windows + L"\\System32\\bcdboot.exe", "tool");
+    realProcedures = true;
+    ClosingRunner runner;
+    page->Call([&] {
+        page->Get().SetJobAdjuster([&](StickJob& job) {
+            runner.cancelled = job.cancelled;
+            job.runner = &runner;
+            job.windowsFolder = windows;
+            job.bootFileProgram = windows + L"\\System32\\bcdboot.exe";
+            job.settleMs = 0;
+        });
+    });
+    page->Click(CUsbMaker::kMakeId);
+    Answer(true);
+    ASSERT_TRUE(WaitUntil([&] { return page->Visible(CUsbMaker::kWithoutSystemId); }));
+    page->Click(CUsbMaker::kWithoutSystemId);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(runner.inStep, 30000));
+
+    // What the main window does on Yes to its question: stop, then close.
+    std::thread closing([&] { page->Call([&] { page->Get().StopWork(); }); });
+    HWND box = page->WaitForBox(30000);
+    ASSERT_NE(nullptr, box);
+    EXPECT_EQ(GetText(lit::kBoxTitleWarning), guitest::WindowText(box));
+    EXPECT_FALSE(page->Get().Busy()) << "the message came before the job had stopped";
+    const std::vector<std::wstring> expected = {L"varea /disk=2 /prepare", L"vpart 3 /del /all /y"};
+    EXPECT_EQ(expected, runner.Lines());
+    PostMessageW(box, WM_COMMAND, CMyMessageBox::kFirstButtonId, 0);
+    closing.join();
+    // The stopped job's own end says nothing more: the program is closing.
+    EXPECT_FALSE(WaitUntil([&] { return !page->Boxes().empty(); }, 1500)) << "a second message at close";
 }
 
 }  // namespace

@@ -28,11 +28,32 @@ TEST(StickSizes, LayoutSizesWithAndWithoutTheArea) {
     EXPECT_EQ(1440u, WholeMegaBytes(sizes.twoPartitionArea));
     EXPECT_EQ(0u, WholeMegaBytes(-3));
     EXPECT_DOUBLE_EQ(1.5, MegaBytes(3ull << 19));
-    // Without C and E the fixed margins remain.
+    // Large components: the classic margins hold the built images.
+    EXPECT_DOUBLE_EQ(sizes.refreshArea, sizes.refreshAreaFormat);
+    EXPECT_LT(sizes.areaFiles + 20, sizes.twoPartitionArea);
+    // Without C and E the fixed margins remain; the area still holds the two
+    // built images of at least 41 MB each.
     LayoutSizes bare = ComputeSizes(ComponentSizes{});
     EXPECT_DOUBLE_EQ(100, bare.twoPartitionEfi);
-    EXPECT_DOUBLE_EQ(80, bare.twoPartitionArea);
+    EXPECT_DOUBLE_EQ(41 + 41 + 1, bare.areaFiles);
+    EXPECT_DOUBLE_EQ(103, bare.twoPartitionArea);
+    EXPECT_DOUBLE_EQ(103, bare.refreshAreaFormat);
     EXPECT_DOUBLE_EQ(120, bare.onePartitionEfi);
+}
+
+// The images our builder makes: its FAT32 minimum for small components,
+// the component with a sixteenth and 5 MB to spare for large ones; the area
+// of a stick of small components is sized by them.
+TEST(StickSizes, AreaHoldsTheBuiltImages) {
+    EXPECT_DOUBLE_EQ(41, BuiltImageMB(5));
+    EXPECT_DOUBLE_EQ(1 + 319 + 5, BuiltImageMB(300));
+    ComponentSizes small;
+    small.s0 = small.s2 = small.s3 = small.s4 = small.sE = 5;
+    LayoutSizes sizes = ComputeSizes(small);
+    EXPECT_DOUBLE_EQ(5 + 5 + 41 + 41 + 1, sizes.areaFiles);
+    EXPECT_DOUBLE_EQ(sizes.areaFiles + 20, sizes.twoPartitionArea);
+    EXPECT_DOUBLE_EQ(5 + 50 + 5 + 5, sizes.refreshArea);
+    EXPECT_DOUBLE_EQ(sizes.areaFiles + 20, sizes.refreshAreaFormat);
 }
 
 TEST(StickSizes, LayoutFitsTheStick) {

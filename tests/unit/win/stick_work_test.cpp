@@ -141,6 +141,13 @@ protected:
         };
         return order;
     }
+    // The make job with the system image copied onto the stick.
+    StickWorkOrder OrderWithSystem() {
+        StickWorkOrder order = Order();
+        order.fetch.withSystemImage = true;
+        order.fetch.systemImage = &system;
+        return order;
+    }
     std::vector<Procedure> Called() {
         std::lock_guard<std::mutex> guard(lock);
         return called;
@@ -211,9 +218,7 @@ TEST_F(StickWorkTest, MirrorOutsideTheLinkListIsSkipped) {
 TEST_F(StickWorkTest, SystemImageFailingWhileTheJobWaits) {
     PutComponents();
     engine.scripts[links[2].url].polls = {{kDownRunning, 0, 1000}, {kDownFailed, 404}};
-    StickWorkOrder order = Order();
-    order.fetch.withSystemImage = true;
-    order.fetch.systemImage = &system;
+    StickWorkOrder order = OrderWithSystem();
     ASSERT_TRUE(work.Start(order));
     ASSERT_TRUE(sink.ServeUntilEnded(work));
     EXPECT_EQ(std::vector<Procedure>{StickProcedureCalls::kTwoPartition}, Called());
@@ -227,6 +232,37 @@ TEST_F(StickWorkTest, SystemImageFailingWhileTheJobWaits) {
     ASSERT_TRUE(sink.ServeUntilEnded(work));
     EXPECT_EQ(StickWorkEnd::kDone, sink.Last().kind) << sink.Last().text;
     EXPECT_EQ(6u << 20, GetFileSize64(stick + L"\\系统镜像\\os.gho"));
+}
+
+// A split system image: both parts are waited for before anything is
+// copied, so a part 2 that cannot be fetched leaves no useless part 1 on
+// the stick, and the end says which part is missing. With both parts there
+// both are copied.
+TEST_F(StickWorkTest, SplitImageIsCopiedOnlyWithBothParts) {
+    PutComponents();
+    links.push_back({0, L"http://127.0.0.1/os.part2"});
+    settings.secondPart.record.displayName = L"系统镜像第二部分";
+    settings.secondPart.record.fileName = L"os.part2";
+    settings.secondPart.record.verifyMode = 0;
+    settings.secondPart.mirrors = {4};
+    settings.secondPart.required = true;
+    engine.scripts[links[2].url] = LinkScript{};
+    engine.scripts[links[4].url].polls = {{kDownRunning, 0, 1000}, {kDownFailed, 404}};
+    StickWorkOrder order = OrderWithSystem();
+    ASSERT_TRUE(work.Start(order));
+    ASSERT_TRUE(sink.ServeUntilEnded(work));
+    EXPECT_EQ(std::vector<Procedure>{StickProcedureCalls::kTwoPartition}, Called());
+    EXPECT_EQ(StickWorkEnd::kFailed, sink.Last().kind);
+    EXPECT_EQ(GetText(lit::kUsbImagePart2Missing), sink.Last().text);
+    EXPECT_FALSE(FileExists(stick + L"\\系统镜像\\os.gho")) << "part 1 alone was copied";
+
+    sink.Clear();
+    engine.scripts[links[4].url] = LinkScript{};
+    ASSERT_TRUE(work.Start(order));
+    ASSERT_TRUE(sink.ServeUntilEnded(work));
+    EXPECT_EQ(StickWorkEnd::kDone, sink.Last().kind) << sink.Last().text;
+    EXPECT_EQ(6u << 20, GetFileSize64(stick + L"\\系统镜像\\os.gho"));
+    EXPECT_EQ(6u << 20, GetFileSize64(stick + L"\\系统镜像\\os.part2"));
 }
 
 TEST_F(StickWorkTest, OptionalExtraThatFailedIsNamedInTheEnd) {
