@@ -41,9 +41,11 @@ std::vector<DownloadItem> StickFetchItems(const StickFetchOrder& order) {
         return items;
     }
     if (order.jobKind != 0 || order.fetchNothing) return items;
-    if (!settings.components.empty()) items.push_back(ComponentItem(settings.components[0], order, kFetchComponent));
-    if (settings.ValidComponent(settings.componentC) && settings.componentC != 0)
-        items.push_back(ComponentItem(settings.components[static_cast<size_t>(settings.componentC)], order, 0));
+    // Every listed component (C is one of them): the procedures copy 0 and
+    // 1 or 2, write 4 into the area, size the area by 3, and refuse to
+    // start without 0, 4 and C.
+    for (StickRecord& component : settings.components)
+        items.push_back(ComponentItem(component, order, kFetchComponent));
     if (settings.extra.Present()) items.push_back(ComponentItem(settings.extra, order, kFetchComponent));
     if (order.withSystemImage && order.systemImage) {
         DownloadItem image;
