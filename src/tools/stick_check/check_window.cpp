@@ -1,7 +1,7 @@
 #include "stick_check/check_window.h"
 
 #include "base/thread.h"
-#include "stick_check/stick_inspection.h"
+#include "stick_check/stick_examination.h"
 
 #include <commctrl.h>
 
@@ -101,13 +101,13 @@ void CheckWindow::CreateControls() {
 
 unsigned __stdcall CheckWindow::ReadThread(void* self) {
     auto& window = *static_cast<CheckWindow*>(self);
-    StickInspection inspection(window.context_, window.command_);
+    StickExamination examination(window.context_, window.command_);
     HWND target = window.window_;
-    sc::Report report = inspection.Run([target](const std::wstring& text) {
+    sc::Report report = examination.Run([target](const std::wstring& text) {
         PostMessageW(target, kProgressMessage, 0, reinterpret_cast<LPARAM>(new std::wstring(text)));
     });
     PostMessageW(target, kReportMessage, reinterpret_cast<WPARAM>(new sc::Report(report)),
-                 reinterpret_cast<LPARAM>(new std::wstring(inspection.Title())));
+                 reinterpret_cast<LPARAM>(new std::wstring(examination.Title())));
     return 0;
 }
 

@@ -1,4 +1,4 @@
-#include "stick_check/stick_inspection.h"
+#include "stick_check/stick_examination.h"
 
 #include "common/read_file_handle.h"
 #include "core/area_format.h"
@@ -65,14 +65,14 @@ std::wstring FileDigest(const std::wstring& path) {
     return Hex(digest);
 }
 
-StickInspection::StickInspection(tools::ToolContext& context, const sc::Command& command)
+StickExamination::StickExamination(tools::ToolContext& context, const sc::Command& command)
     : context_(context), command_(command) {}
 
-StickInspection::~StickInspection() {
+StickExamination::~StickExamination() {
     if (disk_ != INVALID_HANDLE_VALUE) context_.storage->CloseDevice(disk_);
 }
 
-bool StickInspection::OpenDisk(sc::Report& report) {
+bool StickExamination::OpenDisk(sc::Report& report) {
     const std::wstring path = L"\\\\.\\PhysicalDrive" + std::to_wstring(command_.disk);
     title_ = L"磁盘 " + std::to_wstring(command_.disk);
     disk_ = context_.storage->OpenDevice(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
@@ -95,7 +95,7 @@ bool StickInspection::OpenDisk(sc::Report& report) {
     return true;
 }
 
-sc::Report StickInspection::Run(const Progress& progress) {
+sc::Report StickExamination::Run(const Progress& progress) {
     sc::Report report;
     if (progress) progress(L"正在读取主引导记录……");
     if (!OpenDisk(report)) return report;
@@ -116,7 +116,7 @@ sc::Report StickInspection::Run(const Progress& progress) {
 }
 
 // The letter of the disk's volume that starts at `offset`; empty without.
-std::wstring StickInspection::LetterOfPartition(uint64_t offset) {
+std::wstring StickExamination::LetterOfPartition(uint64_t offset) {
     const DWORD size = offsetof(DRIVE_LAYOUT_INFORMATION_EX, PartitionEntry) + 128 * sizeof(PARTITION_INFORMATION_EX);
     auto buffer = std::make_unique<BYTE[]>(size);
     if (!context_.storage->GetDriveLayout(disk_, buffer.get(), size)) return L"";
@@ -136,7 +136,7 @@ std::wstring StickInspection::LetterOfPartition(uint64_t offset) {
     return letter;
 }
 
-void StickInspection::CheckBootFiles(const core::mbr::Entry& boot, sc::Report& report, const Progress& progress) {
+void StickExamination::CheckBootFiles(const core::mbr::Entry& boot, sc::Report& report, const Progress& progress) {
     if (progress) progress(L"正在检查启动分区上的文件……");
     const std::wstring letter = LetterOfPartition(boot.offset);
     if (letter.empty()) {
@@ -153,7 +153,7 @@ void StickInspection::CheckBootFiles(const core::mbr::Entry& boot, sc::Report& r
 
 // The check record names the pre-boot images the stick's menu starts; the
 // full test compares each with its digest.
-void StickInspection::CheckRecordFiles(const std::wstring& folder, sc::Report& report, const Progress& progress) {
+void StickExamination::CheckRecordFiles(const std::wstring& folder, sc::Report& report, const Progress& progress) {
     WIN32_FIND_DATAW found = {};
     HANDLE search = FindFirstFileW((folder + L"*.md5").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
@@ -182,7 +182,7 @@ void StickInspection::CheckRecordFiles(const std::wstring& folder, sc::Report& r
     }
 }
 
-void StickInspection::CheckArea(const core::mbr::Entry& entry, sc::Report& report, const Progress& progress) {
+void StickExamination::CheckArea(const core::mbr::Entry& entry, sc::Report& report, const Progress& progress) {
     if (progress) progress(L"正在读取隐藏分区……");
     std::vector<uint8_t> header(core::area::kHeaderBytes);
     core::area::Area area;
@@ -214,7 +214,7 @@ void StickInspection::CheckArea(const core::mbr::Entry& entry, sc::Report& repor
     }
 }
 
-std::wstring StickInspection::DiskDigest(uint64_t offset, uint64_t bytes) {
+std::wstring StickExamination::DiskDigest(uint64_t offset, uint64_t bytes) {
     auto buffer = std::make_unique<uint8_t[]>(kChunk);
     core::Md5 md5;
     for (uint64_t done = 0; done < bytes;) {

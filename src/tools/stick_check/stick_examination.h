@@ -11,14 +11,14 @@
 
 namespace check {
 
-class StickInspection {
+class StickExamination {
 public:
     using Progress = std::function<void(const std::wstring& text)>;
 
-    StickInspection(tools::ToolContext& context, const core::stickcheck::Command& command);
-    ~StickInspection();
-    StickInspection(const StickInspection&) = delete;
-    StickInspection& operator=(const StickInspection&) = delete;
+    StickExamination(tools::ToolContext& context, const core::stickcheck::Command& command);
+    ~StickExamination();
+    StickExamination(const StickExamination&) = delete;
+    StickExamination& operator=(const StickExamination&) = delete;
 
     // The findings; `progress` hears what is being read.
     core::stickcheck::Report Run(const Progress& progress);
