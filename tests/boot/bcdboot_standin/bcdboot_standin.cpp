@@ -13,6 +13,7 @@
 // line our simulated disk tools write.
 #include <windows.h>
 
+#include "base/text_encoding.h"
 #include "command_line.h"
 #include "core/tool_grammar.h"
 
@@ -21,14 +22,6 @@
 #include <vector>
 
 namespace {
-
-std::string Utf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
-    return out;
-}
 
 std::wstring Environment(const wchar_t* name) {
     wchar_t value[1024] = {};
@@ -83,6 +76,6 @@ int wmain() {
     std::wstring arguments = ArgumentText(GetCommandLineW());
     int code = Run(arguments);
     std::wstring log = Environment(L"VEVORE_TOOL_LOG");
-    if (!log.empty()) WriteText(log, Utf8(core::tools::ToolLogLine(L"bcdboot", arguments, code)) + "\n", L"ab");
+    if (!log.empty()) WriteText(log, ToUtf8(core::tools::ToolLogLine(L"bcdboot", arguments, code)) + "\n", L"ab");
     return code;
 }
