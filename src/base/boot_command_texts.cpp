@@ -28,5 +28,12 @@ core::BootCommandTexts BootCommandTextsFromStore() {
     t.describeOpen = GetText(lit::kPreDescribeOpen);
     t.optionsDescribeClose = GetText(lit::kPreOptionsDescribeClose);
     t.entryDescribeClose = GetText(lit::kPreEntryDescribeClose);
+    t.createStoreOpen = GetText(lit::kPreCreateStoreOpen);
+    t.createStoreClose = GetText(lit::kPreCreateStoreClose);
+    t.bootManagerCreate = GetText(lit::kPreBootManagerCreate);
+    t.bootManagerDevice = GetText(lit::kPreBootManagerDevice);
+    t.sdiBootDevice = GetText(lit::kPreSdiBootDevice);
+    t.bootDevice = GetText(lit::kPreBootDevice);
+    t.defaultEntry = GetText(lit::kPreDefaultEntry);
     return t;
 }

@@ -17,12 +17,15 @@ public:
     // replaces on an MBR disk are left as they are.
     bool StoreIsBackedUp() const { return r_.style == BootStyle::kGpt || !r_.iniBootMenu; }
 
-    // Creation of the options and the entry, up to the gate.
-    void Create() {
-        Run(t_.deleteObject + r_.entryId);
-        Run(t_.deleteObject + r_.optionsId);
+    // Creation of the options and the entry, up to the gate; an existing
+    // store loses an older entry of ours first.
+    void Create(bool removeFirst = true) {
+        if (removeFirst) {
+            Run(t_.deleteObject + r_.entryId);
+            Run(t_.deleteObject + r_.optionsId);
+        }
         Run(t_.createObject + r_.optionsId + t_.describeOpen + r_.title + t_.optionsDescribeClose);
-        Run(t_.setElement + r_.optionsId + t_.sdiDevice + r_.drive);
+        Run(t_.setElement + r_.optionsId + (r_.onBootDevice ? t_.sdiBootDevice : t_.sdiDevice + r_.drive));
         Run(t_.setElement + r_.optionsId + t_.sdiPath + InFolder(r_.supportName));
         Run(t_.createObject + r_.entryId + t_.describeOpen + r_.title + t_.entryDescribeClose, true);
     }
@@ -30,7 +33,7 @@ public:
     // The entry's elements after the gate, and its place in the menu.
     void Describe() {
         const std::wstring image =
-            r_.drive + t_.ramdiskClose + InFolder(t_.separator + r_.imageName) + t_.optionsJoin + r_.optionsId;
+            (r_.onBootDevice ? t_.bootDevice : r_.drive) + t_.ramdiskClose + InFolder(t_.separator + r_.imageName) + t_.optionsJoin + r_.optionsId;
         const std::wstring entry = t_.setElement + r_.entryId;
         Run(entry + t_.device + image);
         Run(entry + (r_.style == BootStyle::kGpt ? t_.loaderPathGpt : t_.loaderPathMbr));
@@ -39,7 +42,13 @@ public:
         Run(t_.displayOrder + r_.entryId + t_.addLast);
     }
 
+    void NewStore() {
+        plan_.push_back({BootStepKind::kRun, t_.createStoreOpen + r_.store + t_.createStoreClose, true});
+        Run(t_.bootManagerCreate);
+        Run(t_.bootManagerDevice);
+    }
     void Timeout() { Run(t_.timeout + r_.timeoutText); }
+    void Default() { Run(t_.defaultEntry + r_.entryId); }
     void NextBoot() { Run(t_.bootSequence + r_.entryId); }
 
     BootPlan Take() { return std::move(plan_); }
@@ -79,6 +88,16 @@ BootPlan BuildSystemCopyPlan(const BootCommandTexts& texts, const BootEntryReque
     writer.Describe();
     if (reuseIdentifiers) writer.Timeout();
     if (!keepNextBoot) writer.NextBoot();
+    return writer.Take();
+}
+
+BootPlan BuildNewStorePlan(const BootCommandTexts& texts, const BootEntryRequest& request) {
+    PlanWriter writer(texts, request);
+    writer.NewStore();
+    writer.Create(false);
+    writer.Describe();
+    writer.Timeout();
+    writer.Default();
     return writer.Take();
 }
 

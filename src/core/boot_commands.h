@@ -31,6 +31,16 @@ struct BootCommandTexts {
     std::wstring bootSequence;
     std::wstring separator;
     std::wstring describeOpen;     // then the title
+    // A store of its own (a stick image): its creation, its boot manager on
+    // the device it was started from, the RAM-disk files on that device
+    // too, and the entry started without asking.
+    std::wstring createStoreOpen;  // then the store path
+    std::wstring createStoreClose;
+    std::wstring bootManagerCreate;
+    std::wstring bootManagerDevice;
+    std::wstring sdiBootDevice;
+    std::wstring bootDevice;       // in place of the drive in the RAM-disk path
+    std::wstring defaultEntry;     // then the entry
     std::wstring optionsDescribeClose;
     std::wstring entryDescribeClose;
 };
@@ -45,6 +55,7 @@ struct BootEntryRequest {
     std::wstring optionsId;
     std::wstring title;
     std::wstring drive;         // "D:"
+    bool onBootDevice = false;  // the files are on the device the boot manager came from (no drive)
     std::wstring folder;        // without leading or trailing separators
     std::wstring imageName;
     std::wstring supportName;   // with its leading separator
@@ -76,6 +87,11 @@ BootPlan BuildImageEntryPlan(const BootCommandTexts& texts, const BootEntryReque
 // named only when keepNextBoot is clear.
 BootPlan BuildSystemCopyPlan(const BootCommandTexts& texts, const BootEntryRequest& request, bool keepNextBoot,
                              bool reuseIdentifiers);
+// A new store beside the files it boots (an image that gets its letter only
+// where it is used): the store's creation, which nothing after runs
+// without, its boot manager, the entry on the boot device, the time-out and
+// the entry as the default.
+BootPlan BuildNewStorePlan(const BootCommandTexts& texts, const BootEntryRequest& request);
 // Removes the permanent entry and its options from the store.
 BootPlan BuildRemovalPlan(const BootCommandTexts& texts, const std::wstring& store, const std::wstring& entryId,
                           const std::wstring& optionsId);

@@ -52,31 +52,68 @@ bool StickFiles::CopySupportFile(const std::wstring& folder) {
     return steps_.Fail(StickFormat(GetText(lit::kStickFailCopy), source.c_str()));
 }
 
+core::BootEntryRequest StickFiles::StoreRequest(int store, const std::wstring& root, const std::wstring& entryImage) {
+    core::BootEntryRequest request;
+    request.style = store == 0 ? core::BootStyle::kMbr : core::BootStyle::kGpt;
+    request.iniBootMenu = true;  // a new store: nothing to back up
+    request.store = root + GetText(store == 0 ? lit::kStickBiosStore : lit::kStickUefiStore);
+    request.entryId = GetText(lit::kPreEntryId);
+    request.optionsId = GetText(lit::kPreOptionsId);
+    request.title = GetText(lit::kStickEntryTitle);
+    request.drive = root;
+    request.folder = GetText(lit::kStickFolder);
+    request.imageName = entryImage;
+    request.supportName = GetText(lit::kPreSupportName);
+    request.timeoutText = GetText(lit::kPreMenuTimeout);
+    return request;
+}
+
 bool StickFiles::AddStoreEntries(const std::wstring& letter, const std::wstring& entryImage) {
     StickCommands commands(steps_.Job().workFolder, steps_.Job().diskNumber);
-    const wchar_t* stores[] = {GetText(lit::kStickBiosStore), GetText(lit::kStickUefiStore)};
     for (int i = 0; i < 2; ++i) {
-        core::BootEntryRequest request;
-        request.style = i == 0 ? core::BootStyle::kMbr : core::BootStyle::kGpt;
-        request.iniBootMenu = true;  // a new store: nothing to back up
-        request.store = letter + stores[i];
-        request.entryId = GetText(lit::kPreEntryId);
-        request.optionsId = GetText(lit::kPreOptionsId);
-        request.title = GetText(lit::kStickEntryTitle);
-        request.drive = letter;
-        request.folder = GetText(lit::kStickFolder);
-        request.imageName = entryImage;
-        request.supportName = GetText(lit::kPreSupportName);
-        request.timeoutText = GetText(lit::kPreMenuTimeout);
         // The removals before the creation find nothing in a new store:
         // their results do not count; after the creation each one does.
         bool created = false;
-        for (const core::BootStep& step : core::BuildSystemCopyPlan(BootCommandTextsFromStore(), request, true, true)) {
+        for (const core::BootStep& step :
+             core::BuildSystemCopyPlan(BootCommandTextsFromStore(), StoreRequest(i, letter, entryImage), true, true)) {
             if (step.kind != core::BootStepKind::kRun) continue;
             int code = steps_.Write(commands.Store(step), false);
             if (step.gate && !steps_.Require(code, GetText(lit::kStickStepStore))) return false;
             if (created) steps_.Allow(code, GetText(lit::kStickStepStore));
             created = created || step.gate;
+        }
+    }
+    return true;
+}
+
+bool StickFiles::StageBootFiles(const std::wstring& root, const std::wstring& entryImage) {
+    const StickJob& job = steps_.Job();
+    steps_.Status(GetText(lit::kStickStatusBootFiles));
+    const struct {
+        const char* source;  // in the Windows folder
+        const char* target;  // in the image
+    } managers[] = {{lit::kStickPcatBootManager, lit::kStickBootManager},
+                    {lit::kStickEfiBootManager, lit::kStickEfiLoader}};
+    for (const auto& manager : managers) {
+        std::wstring source = job.windowsFolder + GetText(manager.source);
+        if (!job.machine->FileExists(source) || !job.machine->CopyFileTo(source, root + GetText(manager.target), true))
+            return steps_.Fail(StickFormat(GetText(lit::kStickFailCopy), source.c_str()));
+    }
+    return CreateStores(root, entryImage);
+}
+
+// Every command of a new store counts: a store that misses one of them
+// would not boot the image.
+bool StickFiles::CreateStores(const std::wstring& root, const std::wstring& entryImage) {
+    StickCommands commands(steps_.Job().workFolder, steps_.Job().diskNumber);
+    for (int i = 0; i < 2; ++i) {
+        core::BootEntryRequest request = StoreRequest(i, root, entryImage);
+        request.onBootDevice = true;
+        std::wstring folder = request.store.substr(0, request.store.find_last_of(L'\\'));
+        if (!steps_.Job().machine->CreateFolder(folder))
+            return steps_.Fail(StickFormat(GetText(lit::kStickFailCopy), request.store.c_str()));
+        for (const core::BootStep& step : core::BuildNewStorePlan(BootCommandTextsFromStore(), request)) {
+            if (!steps_.Require(steps_.Run(commands.Store(step)), GetText(lit::kStickStepStore))) return false;
         }
     }
     return true;

@@ -21,6 +21,12 @@ public:
     // `entryImage` (a file name in the stick's folder); false when the job
     // failed.
     bool CopyBootFiles(const std::wstring& letter, const std::wstring& entryImage);
+    // What the boot-file copy and the store entries leave on a volume, put
+    // into the folder `root` that becomes an image: the running Windows' own
+    // boot managers for BIOS and UEFI and two new stores booting
+    // `entryImage` from the device they start from; false when the job
+    // failed.
+    bool StageBootFiles(const std::wstring& root, const std::wstring& entryImage);
     // Record E under its name on the stick (an optional item).
     void CopyExtra(const std::wstring& letter);
     void WriteStamp(const std::wstring& root);
@@ -32,6 +38,9 @@ public:
 
 private:
     bool AddStoreEntries(const std::wstring& letter, const std::wstring& entryImage);
+    bool CreateStores(const std::wstring& root, const std::wstring& entryImage);
+    // The entry of store 0 (BIOS) or 1 (UEFI) under `root` for the image.
+    static core::BootEntryRequest StoreRequest(int store, const std::wstring& root, const std::wstring& entryImage);
 
     StickSteps& steps_;
     bool overwrite_;

@@ -29,7 +29,10 @@ StickResult StickProcedures::BuildStickImage(const std::wstring& imageFile) {
         return result;
     }
     files.CopyComponents(folder);
-    if (!files.CopySupportFile(folder)) return result;
+    if (!files.CopySupportFile(folder) || !files.StageBootFiles(stage, main.record.fileName)) {
+        job_.machine->DeleteFolderTree(stage);
+        return result;
+    }
     files.CopyExtra(stage);
     files.WriteStamp(stage);
     StickCommands commands(job_.workFolder, job_.diskNumber);

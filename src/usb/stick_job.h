@@ -61,6 +61,8 @@ public:
     virtual bool HideFile(const std::wstring& path) = 0;  // system, hidden, read-only
     virtual bool DeleteFileAt(const std::wstring& path) = 0;
     virtual bool DeleteFolderTree(const std::wstring& path) = 0;
+    // Creates the folder and those on its way; true when it is there.
+    virtual bool CreateFolder(const std::wstring& path) = 0;
     // The local time as "YYYY-MM-DD HH:MM" for the stamp file.
     virtual std::wstring LocalTimeText() = 0;
 };

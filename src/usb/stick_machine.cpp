@@ -49,6 +49,8 @@ bool FileStickMachine::DeleteFolderTree(const std::wstring& path) {
     return ::DeleteFolderTree(path.c_str()) != 0;
 }
 
+bool FileStickMachine::CreateFolder(const std::wstring& path) { return IsFolder(path) || CreateFolderTree(path); }
+
 std::wstring FileStickMachine::LocalTimeText() {
     SYSTEMTIME now = {};
     if (platform::System* system = platform::Current().system) now = system->LocalTime();

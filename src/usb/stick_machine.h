@@ -21,6 +21,7 @@ public:
     bool HideFile(const std::wstring& path) override;
     bool DeleteFileAt(const std::wstring& path) override;
     bool DeleteFolderTree(const std::wstring& path) override;
+    bool CreateFolder(const std::wstring& path) override;
     std::wstring LocalTimeText() override;
 };
 
@@ -64,6 +65,7 @@ public:
     bool HideFile(const std::wstring&) override { return true; }
     bool DeleteFileAt(const std::wstring&) override { return true; }
     bool DeleteFolderTree(const std::wstring&) override { return true; }
+    bool CreateFolder(const std::wstring&) override { return true; }
     std::wstring LocalTimeText() override { return L"2000-01-01 00:00"; }
 
 private:

@@ -279,20 +279,45 @@ TEST(StickProcedures, RefreshChecksTheStickBeforeWriting) {
     EXPECT_TRUE(hardDisk.runner.Lines().empty());
 }
 
-TEST(StickProcedures, BuildsTheStickImageWithoutTouchingADisk) {
+// The image gets what the boot-file command leaves on a volume: Windows' own
+// boot managers and two new stores whose entry boots pe.wim from the device
+// the boot manager started from; every store command counts.
+TEST(StickProcedures, BuildsABootableStickImageWithoutTouchingADisk) {
     Job j;
     StickResult result = StickProcedures(j.job).BuildStickImage(L"C:\\VevoreImages\\Vevore.img");
     EXPECT_EQ(StickResult::Kind::kSuccess, result.kind) << ToUtf8(result.reason);
-    EXPECT_EQ(L"vimage /out=C:\\VevoreImages\\Vevore.img /from=C:\\Vevore\\work\\stickimage\\Vevore.stage "
-              L"/label=VEVORE_PE /code=C:\\Vevore\\work\\mbr.bin",
-              j.Lines().substr(0, j.Lines().size() - 1));
-    Job failing;
-    failing.runner.ScriptExits(L"vimage", {6});
-    EXPECT_EQ(StickResult::Kind::kFailure, StickProcedures(failing.job).BuildStickImage(L"C:\\x.img").kind);
-    Job missing;
-    missing.planned->missing.insert(L"C:\\VevoreImages\\VevoreUsb\\pe.wim");
-    EXPECT_EQ(StickResult::Kind::kFailure, StickProcedures(missing.job).BuildStickImage(L"C:\\x.img").kind);
-    EXPECT_TRUE(missing.runner.Lines().empty());
+    const std::wstring stage = L"C:\\Vevore\\work\\stickimage\\Vevore.stage";
+    EXPECT_EQ(L"vimage /out=C:\\VevoreImages\\Vevore.img /from=" + stage +
+                  L" /label=VEVORE_PE /code=C:\\Vevore\\work\\mbr.bin",
+              j.Last());
+    ASSERT_EQ(35u, j.runner.Lines().size()) << ToUtf8(j.Lines());
+    for (const wchar_t* store : {L"\\Boot\\BCD", L"\\EFI\\Microsoft\\Boot\\BCD"}) {
+        const std::wstring s = L"/store \"" + stage + store + L"\"";
+        EXPECT_EQ(1u, j.Count(L"VevoreBcd", L"/createstore \"" + stage + store + L"\"")) << ToUtf8(store);
+        EXPECT_EQ(1u, j.Count(L"VevoreBcd", s + L" /set {6d3b0f58-2a4e-4c1b-9f7a-5e0c1d2b3a41} device "
+                                                L"ramdisk=[boot]\\vevore\\pe.wim,{6d3b0f58-2a4e-4c1b-9f7a-5e0c1d2b3a42}"));
+        EXPECT_EQ(1u, j.Count(L"VevoreBcd", s + L" /default {6d3b0f58-2a4e-4c1b-9f7a-5e0c1d2b3a41}"));
+    }
+
+    const struct {
+        const char* what;
+        const wchar_t* missing;  // a file the machine does not have
+        const wchar_t* failing;  // a tool whose first run fails
+        size_t runs;             // commands run before the job stopped
+    } failures[] = {
+        {"image builder fails", nullptr, L"vimage", 35},
+        {"component 4 missing", L"C:\\VevoreImages\\VevoreUsb\\pe.wim", nullptr, 0},
+        {"no BIOS boot manager", L"C:\\Windows\\Boot\\PCAT\\bootmgr", nullptr, 0},
+        {"no UEFI boot manager", L"C:\\Windows\\Boot\\EFI\\bootmgfw.efi", nullptr, 0},
+        {"store cannot be made", nullptr, L"VevoreBcd", 1},
+    };
+    for (const auto& c : failures) {
+        Job f;
+        if (c.missing) f.planned->missing.insert(c.missing);
+        if (c.failing) f.runner.ScriptExits(c.failing, {1});
+        EXPECT_EQ(StickResult::Kind::kFailure, StickProcedures(f.job).BuildStickImage(L"C:\\x.img").kind) << c.what;
+        EXPECT_EQ(c.runs, f.runner.Lines().size()) << c.what << "\n" << ToUtf8(f.Lines());
+    }
 }
 
 }  // namespace

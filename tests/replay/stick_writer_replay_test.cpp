@@ -3,8 +3,10 @@
 // page driven as a user drives it (the stick, mode 3, make, Yes) to the
 // message at the end. What the stick went through is compared with reviewed
 // golden files: every run of our tools with the writer's selections and
-// clicks (the tool log, with the temporary folders named), and the stick's
-// entry in the machine description afterwards (the written image's table).
+// clicks (the tool log, with the temporary folders named), the stores the
+// image was given (the boot tool's log), the stick's entry in the machine
+// description afterwards (the written image's table), and the files the
+// written image holds, read back from the stick's sectors.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 #include "controls/my_message_box.h"
 #include "core/tool_grammar.h"
 #include "core/writer_contract.h"
+#include "fat_listing.h"
 #include "gui_support.h"
 #include "program_runner.h"
 #include "replay_harness.h"
@@ -182,6 +185,9 @@ TEST_F(StickWriterReplay, ImageWriterModeWritesTheBuiltImage) {
     const std::string log = replay::ReadBytes(machine.Folder() + L"\\" + GetText(lit::kSimToolLog));
     EXPECT_TRUE(MatchesGolden(name, L"tools.txt", Named(log)));
     EXPECT_TRUE(MatchesGolden(name, L"stick.txt", Named(StickSection(description))));
+    EXPECT_TRUE(MatchesGolden(name, L"stores.txt", Named(replay::ReadBytes(machine.Folder() + L"\\bcd.log"))));
+    EXPECT_TRUE(MatchesGolden(name, L"image.txt",
+                              replay::FatImageListing(replay::ReadBytes(SandboxFolder() + L"\\sectors\\disk1.bin"))));
     // The image was built for this stick only: it does not stay behind.
     const size_t writer = log.find("vwriter\t");
     ASSERT_NE(std::string::npos, writer);

@@ -7,7 +7,9 @@
 //   VEVORE_BCD_SCRIPT  lines "substring => code": the first line whose
 //                      substring is in the arguments gives the exit code
 //
-// /store naming a missing file exits 1; /export "FILE" copies the store.
+// /store naming a missing file exits 1; /export "FILE" copies the store;
+// /createstore "FILE" makes a new store (1 when it exists or its folder
+// does not).
 #include <windows.h>
 
 #include "command_line.h"
@@ -88,6 +90,14 @@ bool IsFile(const std::wstring& path) {
 int Run(const std::wstring& arguments) {
     int code = ScriptedCode(arguments);
     if (code != 0) return code;
+    std::wstring created = OptionValue(arguments, L"/createstore");
+    if (!created.empty()) {
+        HANDLE file = CreateFileW(created.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return 1;
+        CloseHandle(file);
+        AppendLine(created, arguments);
+        return 0;
+    }
     std::wstring store = OptionValue(arguments, L"/store");
     if (store.empty() || !IsFile(store)) return 1;
     std::wstring exportTo = OptionValue(arguments, L"/export");

@@ -38,6 +38,13 @@ protected:
         texts_.describeOpen = L("kPreDescribeOpen");
         texts_.optionsDescribeClose = L("kPreOptionsDescribeClose");
         texts_.entryDescribeClose = L("kPreEntryDescribeClose");
+        texts_.createStoreOpen = L("kPreCreateStoreOpen");
+        texts_.createStoreClose = L("kPreCreateStoreClose");
+        texts_.bootManagerCreate = L("kPreBootManagerCreate");
+        texts_.bootManagerDevice = L("kPreBootManagerDevice");
+        texts_.sdiBootDevice = L("kPreSdiBootDevice");
+        texts_.bootDevice = L("kPreBootDevice");
+        texts_.defaultEntry = L("kPreDefaultEntry");
     }
 
     std::wstring L(const char* name) {
@@ -160,6 +167,45 @@ TEST_F(BootCommands, SystemCopyFlagsChooseTimeoutOrNextStart) {
         for (const auto& text : kept) EXPECT_EQ(std::wstring::npos, text.find(L"/bootsequence"));
         EXPECT_EQ(6, core::GateIndex(core::BuildSystemCopyPlan(texts_, request, true, true)));
     }
+}
+
+// A store made for an image: nothing in it to remove, a boot manager of its
+// own, every device the one the boot manager started from (the image has no
+// drive letter where it boots), and the entry started without a choice.
+TEST_F(BootCommands, NewStoreBootsTheEntryFromTheBootDevice) {
+    core::BootEntryRequest request = Request(BootStyle::kGpt, true);
+    request.store = L"W:\\stage\\EFI\\Microsoft\\Boot\\BCD";
+    request.onBootDevice = true;
+    request.folder = L"vevore";
+    request.imageName = L"pe.wim";
+    const std::wstring s = L"/store \"" + request.store + L"\"";
+    const std::wstring e = L("kPreEntryId");
+    const std::wstring o = L("kPreOptionsId");
+    core::BootPlan plan = core::BuildNewStorePlan(texts_, request);
+    const std::vector<std::wstring> expected = {
+        L"/createstore \"W:\\stage\\EFI\\Microsoft\\Boot\\BCD\"",
+        s + L" /create {bootmgr} /d \"Windows Boot Manager\"",
+        s + L" /set {bootmgr} device boot",
+        s + L" /create " + o + L" /d \"Vevore PE\" /device",
+        s + L" /set " + o + L" ramdisksdidevice boot",
+        s + L" /set " + o + L" ramdisksdipath \\vevore\\boot.sdi",
+        s + L" /create " + e + L" /d \"Vevore PE\" /application osloader",
+        s + L" /set " + e + L" device ramdisk=[boot]\\vevore\\pe.wim," + o,
+        s + L" /set " + e + L" path \\windows\\system32\\boot\\winload.efi",
+        s + L" /set " + e + L" osdevice ramdisk=[boot]\\vevore\\pe.wim," + o,
+        s + L" /set " + e + L" systemroot \\windows",
+        s + L" /set " + e + L" detecthal yes",
+        s + L" /set " + e + L" winpe yes",
+        s + L" /set " + e + L" ems no",
+        s + L" /displayorder " + e + L" /addlast",
+        s + L" /timeout 5",
+        s + L" /default " + e,
+    };
+    EXPECT_EQ(expected, Texts(plan));
+    EXPECT_EQ(0, core::GateIndex(plan));
+    request.style = BootStyle::kMbr;
+    EXPECT_EQ(s + L" /set " + e + L" path \\windows\\system32\\boot\\winload.exe",
+              Texts(core::BuildNewStorePlan(texts_, request))[8]);
 }
 
 TEST_F(BootCommands, RemovalDeletesTheLocalEntryAndItsOptions) {
