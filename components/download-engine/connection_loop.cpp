@@ -39,8 +39,12 @@ void ConnectionLoop::Remove(HttpTransfer& transfer) {
     curl_multi_remove_handle(multi_, transfer.Handle());
 }
 
-int ConnectionLoop::OnSocket(CURL*, curl_socket_t socket, int what, void* self, void*) {
+int ConnectionLoop::OnSocket(CURL* easy, curl_socket_t socket, int what, void* self, void*) {
     auto& loop = *static_cast<ConnectionLoop*>(self);
+    // The library names a transfer's socket only here while it runs.
+    void* owner = nullptr;
+    if (easy && curl_easy_getinfo(easy, CURLINFO_PRIVATE, &owner) == CURLE_OK && owner)
+        static_cast<HttpTransfer*>(owner)->UseSocket(what == CURL_POLL_REMOVE ? CURL_SOCKET_BAD : socket);
     auto& watched = loop.watched_;
     auto it = std::find_if(watched.begin(), watched.end(), [socket](const Watch& w) { return w.socket == socket; });
     if (what == CURL_POLL_REMOVE) {

@@ -3,8 +3,10 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "download_records.h"
+#include "trust_store.h"
 
 namespace down {
 
@@ -40,10 +42,21 @@ DownloadRun::DownloadRun(const RunSetup& setup, TaskProgress& progress, std::ato
                          const std::atomic<bool>& stop, const std::atomic<uint32_t>& speedLimit)
     : setup_(setup), progress_(progress), status_(status), stop_(stop), speedLimit_(speedLimit) {}
 
-DownloadRun::~DownloadRun() { EndAllTransfers(); }
+DownloadRun::~DownloadRun() {
+    EndAllTransfers();
+    if (trustWarmUp_.joinable()) trustWarmUp_.join();
+}
+
+// Over TLS the trusted certificates are read while the partial file is
+// opened and the connection made; the first handshake takes them from there.
+void DownloadRun::WarmUpTrustStore() {
+    if (_strnicmp(setup_.transfer.url.c_str(), "https:", 6) != 0) return;
+    trustWarmUp_ = std::thread([trustFile = setup_.transfer.trustFile] { X509_STORE_free(SharedTrustStore(trustFile)); });
+}
 
 RunEnd DownloadRun::Execute() {
     if (!loop_.Ready()) return Failed(kDownTransportBase + static_cast<int32_t>(CURLE_OUT_OF_MEMORY), "out of memory");
+    WarmUpTrustStore();
     if (!Open()) return Failed(kDownLocalFileError, "the partial file cannot be opened");
     progress_.reconnectsUsed = 0;
     RunEnd end;

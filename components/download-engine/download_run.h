@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "connection_loop.h"
@@ -96,6 +97,7 @@ private:
     bool AllComplete() const;
     int Running() const;
     void Tick();
+    void WarmUpTrustStore();
     bool SaveRanges();
     RunEnd Stopped();
     RunEnd Failed(int32_t code, const std::string& text);
@@ -119,6 +121,7 @@ private:
     SpeedMeter meter_;
     uint64_t lastTick_ = 0;
     uint64_t lastSave_ = 0;
+    std::thread trustWarmUp_;
 };
 
 }  // namespace down

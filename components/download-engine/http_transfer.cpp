@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 
+#include "trust_store.h"
 #include "verified_tls.h"
 
 #include <cstdlib>
@@ -55,10 +56,16 @@ void ParseContentRange(const std::string& value, int64_t& first, int64_t& total)
 }
 
 // Called for each new TLS connection, after the library's own settings:
-// the TLS layer keeps its record buffer instead of freeing it whenever it
-// runs empty and allocating it again for the next record.
-CURLcode KeepTlsRecordBuffer(CURL*, void* context, void*) {
-    SSL_CTX_clear_mode(static_cast<SSL_CTX*>(context), SSL_MODE_RELEASE_BUFFERS);
+// the connection trusts the shared store (see trust_store.h), and the TLS
+// layer keeps its record buffer instead of freeing it whenever it runs
+// empty and allocating it again for the next record. Without the store the
+// connection fails: it is never made unchecked.
+CURLcode PrepareTlsContext(CURL*, void* context, void* transfer) {
+    auto* tls = static_cast<SSL_CTX*>(context);
+    X509_STORE* trusted = SharedTrustStore(static_cast<HttpTransfer*>(transfer)->TrustFile());
+    if (!trusted) return CURLE_SSL_CACERT_BADFILE;
+    SSL_CTX_set_cert_store(tls, trusted);  // takes over the reference
+    SSL_CTX_clear_mode(tls, SSL_MODE_RELEASE_BUFFERS);
     return CURLE_OK;
 }
 
@@ -102,9 +109,12 @@ void SetOptions(CURL* easy, const TransferSettings& s, uint64_t from, uint64_t t
                      s.connectTimeout ? static_cast<long>(s.connectTimeout) : kDefaultConnectSeconds);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
-    // Set for plain addresses too: a redirect may lead to https.
-    RequireVerifiedTls(easy, s.trustFile);
-    curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &KeepTlsRecordBuffer);
+    // Set for plain addresses too: a redirect may lead to https. The
+    // trusted certificates come from the shared store alone, which the
+    // library must not cache in place of it.
+    RequireTlsChecks(easy);
+    curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &PrepareTlsContext);
     if (s.speedLimit)
         curl_easy_setopt(easy, CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(s.speedLimit));
     // Always a range, also from the start: a partial answer (206) shows that
@@ -129,6 +139,7 @@ bool HttpTransfer::Prepare(const TransferSettings& settings, uint64_t from, uint
     from_ = from;
     position_ = from;
     limit_ = to;
+    trustFile_ = settings.trustFile;
     SetOptions(easy, settings, from, to);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText_);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpTransfer::OnHeader);
@@ -136,6 +147,7 @@ bool HttpTransfer::Prepare(const TransferSettings& settings, uint64_t from, uint
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpTransfer::OnWrite);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, this);
     curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &HttpTransfer::OnRequest);
     curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
     return true;
@@ -269,12 +281,6 @@ size_t HttpTransfer::TlsBuffered() const {
     BIO* in = SSL_get_rbio(ssl);
     if (in && BIO_method_type(in) == BIO_TYPE_BUFFER) held += BIO_ctrl_pending(in);
     return held;
-}
-
-curl_socket_t HttpTransfer::Socket() const {
-    curl_socket_t socket = CURL_SOCKET_BAD;
-    curl_easy_getinfo(easy_, CURLINFO_ACTIVESOCKET, &socket);
-    return socket;
 }
 
 bool HttpTransfer::ResumeIfPaused() {

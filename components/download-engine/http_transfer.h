@@ -73,11 +73,14 @@ public:
     // Bytes that came over TLS and wait in memory for the library to read
     // them; it does not see them when it asks the socket for more.
     size_t TlsBuffered() const;
-    curl_socket_t Socket() const;
+    // The socket the library last named for this request (see ConnectionLoop).
+    curl_socket_t Socket() const { return socket_; }
+    void UseSocket(curl_socket_t socket) { socket_ = socket; }
     // Hands over the bytes held when the library was paused after a read;
     // false when they could not be taken (the request must end then).
     bool ResumeIfPaused();
     int ResumeError() const { return resumeError_; }
+    const std::string& TrustFile() const { return trustFile_; }
     // With the library's result once the request ended.
     TransferResult Finish(int curlCode);
 
@@ -95,6 +98,8 @@ private:
     std::atomic<int32_t>& httpStatus_;
     void* easy_ = nullptr;
     char errorText_[256] = {};
+    std::string trustFile_;
+    curl_socket_t socket_ = CURL_SOCKET_BAD;
     uint64_t from_ = 0;
     uint64_t position_ = 0;
     uint64_t limit_ = 0;

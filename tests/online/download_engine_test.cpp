@@ -147,6 +147,20 @@ TEST_F(DownloadEngineTest, HttpsVerifiesTheServerAndFollowsRedirects) {
     EXPECT_FALSE(FileExists(folder_ / L"untrusted.bin"));
 }
 
+// A small answer comes in one read: header and body records wait in the TLS
+// read buffer, where only the engine's loop looks for them.
+TEST_F(DownloadEngineTest, SmallHttpsFileArrivesFromTheReadBuffer) {
+    for (int round = 0; round < 3; ++round) {
+        std::wstring name = L"small" + std::to_wstring(round) + L".bin";
+        std::string md5 = Servers().MakeFile(name, 1000, 20 + round);
+        Start(Servers().Https(L"/" + name), name);
+        DownTaskInfo info = WaitForEnd();
+        ASSERT_EQ(kDownFinished, info.status) << "code " << info.code;
+        EXPECT_EQ(md5, TestServers::Md5Upper(TestServers::ReadAll(folder_ / name)));
+        engine_->DeleteTask(task_);
+    }
+}
+
 TEST_F(DownloadEngineTest, SecureAddressIsNeverRedirectedToPlainHttp) {
     Servers().MakeFile(L"downgrade.bin", 1 << 20, 14);
     size_t asked = RangesAsked(Servers().Log(), "/downgrade.bin").size();
