@@ -101,6 +101,12 @@ BootPlan BuildNewStorePlan(const BootCommandTexts& texts, const BootEntryRequest
     return writer.Take();
 }
 
+BootPlan BuildDefaultEntryPlan(const BootCommandTexts& texts, const BootEntryRequest& request) {
+    PlanWriter writer(texts, request);
+    writer.Default();
+    return writer.Take();
+}
+
 BootPlan BuildRemovalPlan(const BootCommandTexts& texts, const std::wstring& store, const std::wstring& entryId,
                           const std::wstring& optionsId) {
     BootEntryRequest request;

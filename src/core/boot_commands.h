@@ -92,6 +92,9 @@ BootPlan BuildSystemCopyPlan(const BootCommandTexts& texts, const BootEntryReque
 // without, its boot manager, the entry on the boot device, the time-out and
 // the entry as the default.
 BootPlan BuildNewStorePlan(const BootCommandTexts& texts, const BootEntryRequest& request);
+// Makes the request's entry the one the boot manager starts without a
+// choice (a stick's stores, whose other entry is the machine it was made on).
+BootPlan BuildDefaultEntryPlan(const BootCommandTexts& texts, const BootEntryRequest& request);
 // Removes the permanent entry and its options from the store.
 BootPlan BuildRemovalPlan(const BootCommandTexts& texts, const std::wstring& store, const std::wstring& entryId,
                           const std::wstring& optionsId);

@@ -73,9 +73,14 @@ bool StickFiles::AddStoreEntries(const std::wstring& letter, const std::wstring&
     for (int i = 0; i < 2; ++i) {
         // The removals before the creation find nothing in a new store:
         // their results do not count; after the creation each one does.
+        // The boot-file command made the running Windows the default entry,
+        // which on another machine starts nothing: ours becomes the default.
+        const core::BootEntryRequest request = StoreRequest(i, letter, entryImage);
+        core::BootPlan plan = core::BuildSystemCopyPlan(BootCommandTextsFromStore(), request, true, true);
+        for (core::BootStep& step : core::BuildDefaultEntryPlan(BootCommandTextsFromStore(), request))
+            plan.push_back(std::move(step));
         bool created = false;
-        for (const core::BootStep& step :
-             core::BuildSystemCopyPlan(BootCommandTextsFromStore(), StoreRequest(i, letter, entryImage), true, true)) {
+        for (const core::BootStep& step : plan) {
             if (step.kind != core::BootStepKind::kRun) continue;
             int code = steps_.Write(commands.Store(step), false);
             if (step.gate && !steps_.Require(code, GetText(lit::kStickStepStore))) return false;
