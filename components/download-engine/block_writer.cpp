@@ -1,5 +1,6 @@
 #include "block_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace down {
@@ -9,6 +10,11 @@ namespace {
 // from the network and the write: larger ones measured slower.
 constexpr size_t kBlockBytes = 512u << 10;
 constexpr size_t kBlocks = 16;
+// Each block goes to the file in writes of this size. Writes of a whole
+// block measured slower at times under Linux's page cache (whose pieces
+// grow with the write), and a write without an OVERLAPPED costs Wine no
+// call to its server.
+constexpr size_t kWriteBytes = 128u << 10;
 
 class Locked {
 public:
@@ -50,15 +56,16 @@ bool BlockWriter::Stop() {
     return drained;
 }
 
+// Only this thread writes through the handle while blocks are queued, so
+// the file pointer is set once per block and each write goes on from there.
 bool BlockWriter::WriteBlock(const Block& block) {
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(block.offset);
+    if (!SetFilePointerEx(file_, at, nullptr, FILE_BEGIN)) return false;
     for (size_t done = 0; done < block.used;) {
-        uint64_t at = block.offset + done;
-        OVERLAPPED where{};
-        where.Offset = static_cast<DWORD>(at);
-        where.OffsetHigh = static_cast<DWORD>(at >> 32);
+        size_t piece = std::min(block.used - done, kWriteBytes);
         DWORD chunk = 0;
-        if (!WriteFile(file_, block.bytes.data() + done, static_cast<DWORD>(block.used - done), &chunk, &where) ||
-            chunk == 0)
+        if (!WriteFile(file_, block.bytes.data() + done, static_cast<DWORD>(piece), &chunk, nullptr) || chunk == 0)
             return false;
         done += chunk;
     }
