@@ -4,8 +4,16 @@ namespace down {
 
 bool PartialFile::Open(const std::wstring& path, bool keepContent) {
     Close();
-    handle_ = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                          keepContent ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Content not kept goes with the old file, so the file is made anew
+    // rather than emptied: under Wine an emptied file is cut to length 0,
+    // after which Linux's ext4 writes all of its data out when it is closed.
+    DWORD disposition = OPEN_ALWAYS;
+    if (!keepContent) {
+        DeleteFileW(path.c_str());
+        disposition = GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES ? CREATE_NEW : CREATE_ALWAYS;
+    }
+    handle_ = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                          nullptr);
     if (handle_ == INVALID_HANDLE_VALUE) return false;
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(handle_, &size)) {
