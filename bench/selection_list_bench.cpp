@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "framework/gdiplus_session.h"
-#include "online/selection_page.h"
+#include "pages/online/selection_page.h"
 #include "platform/simulated/simulated_system.h"
 #include "app/vevore_app.h"
 

@@ -1,22 +1,18 @@
-# One static library per source folder, each linking only what lies below
-# it, so an include that runs upward fails to compile (and the layer check in
-# scripts/check-layers names it). From the bottom:
-#   core, base, platform, disk + resources, online, usb + backup (their
-#   operations), framework, controls, app, the pages (files of the subsystem
-#   folders named *page*), shell; cli beside shell.
+# One static library per source folder, each linking only the folders below
+# it. Two towers meet at app: the domain (core, base, platform, disk and
+# resources, online, usb and backup) and the screens (base, framework,
+# controls). The pages sit on app, the shell on the pages; cli beside the shell.
+# scripts/check-layers is what holds the rule: every library has src/ on its
+# include path, so a header-only include upward would still compile.
 # Entry points live in files named *_main.cpp and are left out.
 set(VEVORE_SYSTEM_LIBS gdiplus comctl32 shlwapi shell32 ole32 oleaut32 uuid setupapi version wbemuuid
   advapi32 user32 gdi32 msimg32 comdlg32)
 
-# vevore_folder_library(TARGET FOLDER OPS|PAGES|ALL DEPENDS...)
-function(vevore_folder_library target folder part)
+# vevore_folder_library(TARGET FOLDER DEPENDS...): every .cpp of src/FOLDER
+# (FOLDER may be a pattern: pages/* is every subsystem folder of the pages).
+function(vevore_folder_library target folder)
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp)
   list(FILTER _srcs EXCLUDE REGEX "_main\\.cpp$")
-  if(part STREQUAL "OPS")
-    list(FILTER _srcs EXCLUDE REGEX "/[^/]*page[^/]*\\.cpp$")
-  elseif(part STREQUAL "PAGES")
-    list(FILTER _srcs INCLUDE REGEX "/[^/]*page[^/]*\\.cpp$")
-  endif()
   if(NOT _srcs)
     add_library(${target} INTERFACE)
     target_link_libraries(${target} INTERFACE ${ARGN})
@@ -28,24 +24,20 @@ function(vevore_folder_library target folder part)
   vevore_warnings(${target})
 endfunction()
 
-vevore_folder_library(vevore_base base ALL vevore_core vevore_literals ${VEVORE_SYSTEM_LIBS})
-vevore_folder_library(vevore_platform platform ALL vevore_base)
-vevore_folder_library(vevore_disk disk ALL vevore_platform vevore_base)
-vevore_folder_library(vevore_resources resources ALL vevore_base vevore_file_names vevore_archive_interfaces)
-vevore_folder_library(vevore_online online OPS vevore_disk vevore_platform vevore_base vevore_file_names
+vevore_folder_library(vevore_base base vevore_core vevore_literals ${VEVORE_SYSTEM_LIBS})
+vevore_folder_library(vevore_platform platform vevore_base)
+vevore_folder_library(vevore_disk disk vevore_platform vevore_base)
+vevore_folder_library(vevore_resources resources vevore_base vevore_file_names vevore_archive_interfaces)
+vevore_folder_library(vevore_online online vevore_disk vevore_platform vevore_base vevore_file_names
   vevore_down_engine_api vevore_curl)
-vevore_folder_library(vevore_usb usb OPS vevore_disk vevore_online)
-vevore_folder_library(vevore_backup backup OPS vevore_disk vevore_online vevore_base)
-vevore_folder_library(vevore_framework framework ALL vevore_base)
-vevore_folder_library(vevore_controls controls ALL vevore_framework vevore_resources)
-vevore_folder_library(vevore_application app ALL vevore_controls vevore_usb vevore_backup vevore_online
+vevore_folder_library(vevore_usb usb vevore_disk vevore_online)
+vevore_folder_library(vevore_backup backup vevore_disk vevore_online vevore_base)
+vevore_folder_library(vevore_framework framework vevore_base)
+vevore_folder_library(vevore_controls controls vevore_framework vevore_resources)
+vevore_folder_library(vevore_application app vevore_controls vevore_usb vevore_backup vevore_online
   vevore_disk vevore_resources)
-foreach(folder disk online usb backup)
-  vevore_folder_library(vevore_${folder}_pages ${folder} PAGES vevore_application)
-endforeach()
-vevore_folder_library(vevore_shell shell ALL vevore_disk_pages vevore_online_pages vevore_usb_pages
-  vevore_backup_pages vevore_application)
-
+vevore_folder_library(vevore_pages "pages/*" vevore_application)
+vevore_folder_library(vevore_shell shell vevore_pages vevore_application)
 foreach(kind win32 simulated)
   file(GLOB _found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/${kind}/*.cpp)
   add_library(vevore_platform_${kind} STATIC ${_found})

@@ -1,13 +1,13 @@
 #include "shell/page_factory.h"
 
-#include "backup/data_notice_page.h"
-#include "backup/imaging_page.h"
-#include "backup/restart_page.h"
-#include "backup/user_files_page.h"
-#include "online/download_page.h"
-#include "online/selection_page.h"
-#include "online/system_info_page.h"
-#include "usb/usb_maker_page.h"
+#include "pages/backup/data_notice_page.h"
+#include "pages/backup/imaging_page.h"
+#include "pages/backup/restart_page.h"
+#include "pages/backup/user_files_page.h"
+#include "pages/online/download_page.h"
+#include "pages/online/selection_page.h"
+#include "pages/online/system_info_page.h"
+#include "pages/usb/usb_maker_page.h"
 
 namespace {
 

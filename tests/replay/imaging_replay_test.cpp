@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "backup/imaging_page.h"
+#include "pages/backup/imaging_page.h"
 #include "base/file_utils.h"
 #include "base/text_encoding.h"
 #include "base/text_store.h"

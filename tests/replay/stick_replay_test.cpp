@@ -19,12 +19,12 @@
 #include "base/text_store.h"
 #include "controls/my_message_box.h"
 #include "gui_support.h"
-#include "online/system_info_page.h"
+#include "pages/online/system_info_page.h"
 #include "program_runner.h"
 #include "replay_harness.h"
 #include "shell/vevore_dlg.h"
 #include "stick_views.h"
-#include "usb/usb_maker_page.h"
+#include "pages/usb/usb_maker_page.h"
 
 namespace {
 

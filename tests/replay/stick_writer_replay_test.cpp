@@ -26,7 +26,7 @@
 #include "program_runner.h"
 #include "replay_harness.h"
 #include "shell/vevore_dlg.h"
-#include "usb/usb_maker_page.h"
+#include "pages/usb/usb_maker_page.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // file through the scripted engine, arms the boot and asks the main window
 // for the restart once; a restore that asks first and runs only after Yes;
 // the refusals; and a close in the middle of the download.
-#include "backup/imaging_page.h"
+#include "pages/backup/imaging_page.h"
 #include "core/imaging_paths.h"
 #include "boot_harness.h"
 #include "controls/my_message_box.h"

@@ -1,7 +1,7 @@
 // The main window while the restart page's worker runs: another page is
 // refused with the busy message, closing waits, and the worker's own
 // restart request is what ends the window.
-#include "backup/restart_page.h"
+#include "pages/backup/restart_page.h"
 #include "gui_support.h"
 #include "restart_app.h"
 #include "shell/vevore_dlg.h"

@@ -2,7 +2,7 @@
 // stand-in for Windows' boot tool: an armed boot writes the task and asks
 // the main window for the restart once, as the worker's last act; a boot
 // that cannot be armed writes nothing, asks for nothing and says why.
-#include "backup/restart_page.h"
+#include "pages/backup/restart_page.h"
 #include "page_thread.h"
 #include "restart_app.h"
 

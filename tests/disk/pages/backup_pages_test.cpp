@@ -1,7 +1,7 @@
 // The user-file backup page and the data-folder notice page, driven as a
 // user drives them, copying real trees onto a simulated volume.
-#include "backup/data_notice_page.h"
-#include "backup/user_files_page.h"
+#include "pages/backup/data_notice_page.h"
+#include "pages/backup/user_files_page.h"
 #include "fake_user.h"
 #include "machine_fixture.h"
 #include "page_thread.h"

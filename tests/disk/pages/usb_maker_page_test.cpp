@@ -13,7 +13,7 @@
 #include "page_thread.h"
 #include "platform/platform.h"
 #include "usb/stick_commands.h"
-#include "usb/usb_maker_page.h"
+#include "pages/usb/usb_maker_page.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // a download cancelled while paused, then one the page's end cuts short.
 #include "controls/my_message_box.h"
 #include "framework/window.h"
-#include "online/download_page.h"
+#include "pages/online/download_page.h"
 #include "online/image_store.h"
 #include "base/file_utils.h"
 #include "base/text_format.h"

@@ -1,4 +1,4 @@
-#include "backup/user_files_page.h"
+#include "pages/backup/user_files_page.h"
 
 #include "controls/my_message_box.h"
 #include "base/text_store.h"

@@ -1,6 +1,6 @@
 // CUsbMaker's commands: the questions, the stick capture at the user's Yes,
 // the orders handed to StickWork and the end of the work.
-#include "usb/usb_maker_page.h"
+#include "pages/usb/usb_maker_page.h"
 
 #include "app/vevore_app.h"
 #include "base/file_utils.h"

@@ -1,7 +1,7 @@
 // CUsbMaker's orders: what the fetch and the job get from the page and the
 // application state, and how the jobs reach the stick procedures and the
 // local boot entry.
-#include "usb/usb_maker_page.h"
+#include "pages/usb/usb_maker_page.h"
 
 #include "app/boot_inputs.h"
 #include "app/vevore_app.h"

@@ -1,4 +1,4 @@
-#include "online/download_page.h"
+#include "pages/online/download_page.h"
 
 #include <cstdlib>
 #include <cwchar>

@@ -1,4 +1,4 @@
-#include "online/selection_page.h"
+#include "pages/online/selection_page.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "controls/usb_os_list.h"
+#include "pages/usb/usb_os_list.h"
 
 #include "base/text_store.h"
 #include "framework/gdiplus_session.h"

@@ -1,7 +1,7 @@
 // CUsbMaker's stick test: our stick check program, started visible for the
 // chosen stick; the page knows it runs from the click until its window is
 // closed, and starts no disk job meanwhile.
-#include "usb/usb_maker_page.h"
+#include "pages/usb/usb_maker_page.h"
 
 #include "app/vevore_app.h"
 #include "base/process_runner.h"

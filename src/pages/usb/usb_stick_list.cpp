@@ -1,4 +1,4 @@
-#include "controls/usb_stick_list.h"
+#include "pages/usb/usb_stick_list.h"
 
 #include "base/text_store.h"
 #include "framework/gdi_handle.h"

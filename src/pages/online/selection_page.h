@@ -7,7 +7,7 @@
 #include "controls/pic_static_ctrl.h"
 #include "controls/skin_button.h"
 #include "controls/xp_group_box.h"
-#include "online/os_list_page.h"
+#include "pages/online/os_list_ctrl.h"
 #include "app/page_roles.h"
 #include "framework/page.h"
 

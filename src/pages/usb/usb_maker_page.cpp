@@ -1,4 +1,4 @@
-#include "usb/usb_maker_page.h"
+#include "pages/usb/usb_maker_page.h"
 
 #include "app/vevore_app.h"
 #include "base/text_store.h"

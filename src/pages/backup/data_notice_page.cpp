@@ -1,4 +1,4 @@
-#include "backup/data_notice_page.h"
+#include "pages/backup/data_notice_page.h"
 
 #include "framework/gdi_handle.h"
 #include "framework/mem_dc.h"

@@ -1,4 +1,4 @@
-#include "online/os_list_page.h"
+#include "pages/online/os_list_ctrl.h"
 
 #include <cwchar>
 

@@ -1,4 +1,4 @@
-#include "backup/restart_page.h"
+#include "pages/backup/restart_page.h"
 
 #include "controls/my_message_box.h"
 #include "framework/gdi_handle.h"

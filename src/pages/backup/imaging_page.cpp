@@ -1,6 +1,6 @@
-#include "backup/imaging_page.h"
+#include "pages/backup/imaging_page.h"
 
-#include "backup/restart_page.h"
+#include "pages/backup/restart_page.h"
 #include "controls/my_message_box.h"
 #include "core/imaging_paths.h"
 #include "framework/file_dialog.h"

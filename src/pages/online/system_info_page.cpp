@@ -1,4 +1,4 @@
-#include "online/system_info_page.h"
+#include "pages/online/system_info_page.h"
 
 #include <cstdlib>
 
