@@ -21,7 +21,7 @@ MD5=$(md5sum <"$WORK/source.img" | cut -c1-32)
 # writer and not Wine starting and stopping its server (about 3 s a run).
 case "$RUN" in *wine64-run) export VEVORE_WINE_ARCH=win64 ;; esac
 ( source "$ROOT/scripts/wine-env"
-  if [ "${VEVORE_WINE_ARCH:-win32}" = win64 ]; then /usr/lib/wine/wineserver64 -p60; else wineserver -p60; fi ) || true
+  if [ "${VEVORE_WINE_ARCH:-win}" = win64 ]; then /usr/lib/wine/wineserver64 -p60; else wineserver -p60; fi ) || true
 "$RUN" "$PROGRAM" >/dev/null 2>&1 || true
 wpath() { local p="Z:$1"; echo "${p//\//\\}"; }
 ms() { date +%s%3N; }

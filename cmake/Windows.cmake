@@ -2,9 +2,9 @@
 set(VEVORE_DEPS_PREFIX "$ENV{VEVORE_DEPS_PREFIX}" CACHE PATH "mingw prefix holding libcurl and OpenSSL")
 if(NOT VEVORE_DEPS_PREFIX)
   # scripts/build-deps writes where it built them, per architecture.
-  set(_prefix_file ${CMAKE_SOURCE_DIR}/build-deps.prefix)
+  set(_prefix_file ${CMAKE_SOURCE_DIR}/build-deps-win.prefix)
   if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
-    set(_prefix_file ${CMAKE_SOURCE_DIR}/build-deps-x86_64.prefix)
+    set(_prefix_file ${CMAKE_SOURCE_DIR}/build-deps-win64.prefix)
   endif()
   file(READ ${_prefix_file} _prefix)
   string(STRIP "${_prefix}" VEVORE_DEPS_PREFIX)
