@@ -2,7 +2,6 @@
 
 #include "base/file_utils.h"
 #include "base/text_store.h"
-#include "base/thread.h"
 #include "core/imaging_paths.h"
 #include "online/download_texts.h"
 #include "online/image_store.h"
@@ -97,7 +96,7 @@ void ImagingRun::OnDownloadStep(DownloadStep step, int code) {
         end.outcome = code == kFailEngineMissing ? ImagingOutcome::kEngineMissing : ImagingOutcome::kDownloadFailed;
         end.code = code;
         end.itemName = NameOf(download_.CurrentIndex());
-        End(end);
+        Ended(end);
         break;
     }
     default:
@@ -109,17 +108,11 @@ void ImagingRun::OnDownloadStep(DownloadStep step, int code) {
 void ImagingRun::StartFinish() {
     std::lock_guard<std::mutex> guard(lock_);
     if (cancelled_) return;
-    finish_ = StartThread(&ImagingRun::FinishMain, this);
-    if (finish_ == nullptr) {
+    if (!finish_.Start([this] { Finish(); })) {
         ImagingEnd end;
         end.outcome = ImagingOutcome::kNoBootEntry;
-        End(end);
+        Ended(end);
     }
-}
-
-unsigned __stdcall ImagingRun::FinishMain(void* self) {
-    static_cast<ImagingRun*>(self)->Finish();
-    return 0;
 }
 
 void ImagingRun::Finish() {
@@ -142,11 +135,12 @@ void ImagingRun::Finish() {
     case RestartOutcome::kNoPreBootFile: end.outcome = ImagingOutcome::kNoPreBootFile; break;
     default: end.outcome = ImagingOutcome::kNoBootEntry; break;
     }
-    End(end);
+    Ended(end);
     if (end.outcome == ImagingOutcome::kArmed) sink_.OnRestart();
 }
 
-void ImagingRun::End(const ImagingEnd& end) {
+void ImagingRun::Ended(const ImagingEnd& end) {
+    finish_.PutEnd(end);
     running_ = false;
     sink_.OnEnded(end);
 }
@@ -156,9 +150,10 @@ void ImagingRun::Cancel() {
         std::lock_guard<std::mutex> guard(lock_);
         cancelled_ = true;
     }
-    // The task is stopped and deleted with its partial file before this returns.
+    // The task is stopped and deleted with its partial file before this
+    // returns; the runner's worker, which starts the finish, has ended.
     download_.Cancel();
-    JoinFinish();
+    finish_.Join();
     running_ = false;
     checking_ = -1;
 }
@@ -166,17 +161,5 @@ void ImagingRun::Cancel() {
 void ImagingRun::Release() {
     if (running_) return;
     download_.Join();
-    JoinFinish();
-}
-
-void ImagingRun::JoinFinish() {
-    HANDLE finish;
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        finish = finish_;
-        finish_ = nullptr;
-    }
-    if (finish == nullptr) return;
-    JoinServingSentMessages(finish);
-    CloseHandle(finish);
+    finish_.Join();
 }

@@ -3,16 +3,16 @@
 // (one engine task at a time); then the boot into the pre-boot environment
 // is armed and the backup or restore task written exactly as the restart
 // page does it, and the run asks for the restart. Everything it has to say
-// goes through an ImagingSink, so tests drive it without a page.
+// goes through an ImagingSink, so tests drive it without a page; the end
+// record stays with the run for the page's thread (End()).
 //
 // Threads: the runner's worker checks and downloads; when every required
-// file is there it starts the finish thread. Start, Cancel and Release
+// file is there it starts the finish worker. Start, Cancel and Release
 // belong to one thread (the page's); the sink is called on the workers.
 #pragma once
 #include "backup/restart_run.h"
+#include "base/worker.h"
 #include "online/download_job.h"
-
-#include <windows.h>
 
 #include <atomic>
 #include <mutex>
@@ -99,6 +99,8 @@ public:
     void Cancel();
     // Joins the ended threads (after OnEnded).
     void Release();
+    // The end last reported.
+    ImagingEnd End() const { return finish_.TakeEnd(); }
 
     // The file being checked or verified now, -1 otherwise; its digest's
     // byte counts.
@@ -119,20 +121,18 @@ private:
         ImagingRun& run_;
     };
 
-    static unsigned __stdcall FinishMain(void* self);
     void OnDownloadStep(DownloadStep step, int code);
     void OnChecking(int index, bool verifying);
     void StartFinish();
     void Finish();
-    void End(const ImagingEnd& end);
-    void JoinFinish();
+    void Ended(const ImagingEnd& end);
 
     ImagingSink& sink_;
     ImagingJob job_;
     Steps steps_{*this};
     DownloadJob download_{steps_};
     std::mutex lock_;
-    HANDLE finish_ = nullptr;
+    Worker<ImagingEnd> finish_;
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> running_{false};
     std::atomic<int> checking_{-1};

@@ -1,6 +1,5 @@
 #include "backup/restart_run.h"
 
-#include "base/thread.h"
 #include "base/file_utils.h"
 #include "base/text_store.h"
 
@@ -29,31 +28,15 @@ RestartOutcome RunInstallPreparation(const RestartJob& job, const std::function<
     return RestartOutcome::kArmed;
 }
 
-bool RestartRun::Start(const RestartJob& job, HWND statusControl, HWND page, UINT doneMessage, HWND mainWindow,
-                       UINT restartMessage) {
-    if (thread_ != nullptr) return false;
+bool RestartRun::Start(const RestartJob& job) {
+    if (worker_.HasThread()) return false;
     job_ = job;
-    status_ = statusControl;
-    page_ = page;
-    doneMessage_ = doneMessage;
-    main_ = mainWindow;
-    restartMessage_ = restartMessage;
-    thread_ = StartThread(&RestartRun::Main, this);
-    return thread_ != nullptr;
+    return worker_.Start([this] { Run(); });
 }
 
-unsigned __stdcall RestartRun::Main(void* self) {
-    auto* run = static_cast<RestartRun*>(self);
-    RestartOutcome outcome =
-        RunInstallPreparation(run->job_, [run](const wchar_t* text) { SetWindowTextW(run->status_, text); });
-    PostMessageW(run->page_, run->doneMessage_, static_cast<WPARAM>(outcome), 0);
-    if (outcome == RestartOutcome::kArmed) SendMessageW(run->main_, run->restartMessage_, 0, 0);
-    return 0;
-}
-
-void RestartRun::Join() {
-    if (thread_ == nullptr) return;
-    JoinServingSentMessages(thread_);
-    CloseHandle(thread_);
-    thread_ = nullptr;
+void RestartRun::Run() {
+    const RestartOutcome outcome = RunInstallPreparation(job_, [this](const wchar_t* text) { sink_.OnStatus(text); });
+    worker_.PutEnd(outcome);
+    sink_.OnEnded();
+    if (outcome == RestartOutcome::kArmed) sink_.OnRestart();
 }

@@ -1,14 +1,13 @@
 // The restart page's work (and the imaging page's finish), window-free: record the chosen pre-boot image,
 // arm the boot into it, write (or, for a direct download, clear) the
 // reinstall task (or the backup or restore task). RunInstallPreparation does it on the calling thread;
-// RestartRun runs it on a worker of its own for the page and, when the boot
-// is armed, ends by asking the main window for the restart.
+// RestartRun runs it on a worker of its own for the page and reports to a
+// RestartSink; when the boot is armed it ends by asking for the restart.
 #pragma once
 #include "backup/boot_task.h"
 
-#include <windows.h>
+#include "base/worker.h"
 
-#include <atomic>
 #include <functional>
 #include <string>
 
@@ -42,30 +41,35 @@ enum class RestartOutcome {
 // `status` receives the texts of the steps.
 RestartOutcome RunInstallPreparation(const RestartJob& job, const std::function<void(const wchar_t*)>& status);
 
+// What the run tells its page; called on the worker.
+class RestartSink {
+public:
+    virtual ~RestartSink() = default;
+    virtual void OnStatus(const wchar_t* text) = 0;
+    // The work is done: RestartRun::End() holds the outcome.
+    virtual void OnEnded() = 0;
+    // After an armed boot, the last thing the worker does.
+    virtual void OnRestart() = 0;
+};
+
 class RestartRun {
 public:
-    RestartRun() = default;
+    explicit RestartRun(RestartSink& sink) : sink_(sink) {}
     ~RestartRun() { Join(); }
     RestartRun(const RestartRun&) = delete;
     RestartRun& operator=(const RestartRun&) = delete;
 
-    // The status texts go to `statusControl`; when the work is done `page`
-    // is posted `doneMessage` with the outcome, and after an armed boot the
-    // last thing the worker does is send `restartMessage` to `mainWindow`.
-    bool Start(const RestartJob& job, HWND statusControl, HWND page, UINT doneMessage, HWND mainWindow,
-               UINT restartMessage);
-    bool Running() const { return thread_ != nullptr; }
+    bool Start(const RestartJob& job);
+    // From Start until Join.
+    bool Running() const { return worker_.HasThread(); }
+    RestartOutcome End() const { return worker_.TakeEnd(); }
     // Waits for the worker, serving what it sends to this thread meanwhile.
-    void Join();
+    void Join() { worker_.Join(); }
 
 private:
-    static unsigned __stdcall Main(void* self);
+    void Run();
 
+    RestartSink& sink_;
     RestartJob job_;
-    HWND status_ = nullptr;
-    HWND page_ = nullptr;
-    UINT doneMessage_ = 0;
-    HWND main_ = nullptr;
-    UINT restartMessage_ = 0;
-    HANDLE thread_ = nullptr;
+    Worker<RestartOutcome> worker_;
 };

@@ -13,8 +13,7 @@
 namespace {
 
 void CreateEmptyFile(const std::wstring& path) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    WriteWholeFile(path, nullptr, 0);
 }
 
 std::wstring Number(int value) {

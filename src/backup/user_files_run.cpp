@@ -1,7 +1,5 @@
 #include "backup/user_files_run.h"
 
-#include "base/thread.h"
-
 namespace {
 
 BOOL CALLBACK CancelWindow(HWND window, LPARAM) {
@@ -11,45 +9,26 @@ BOOL CALLBACK CancelWindow(HWND window, LPARAM) {
 
 }  // namespace
 
-bool UserFilesRun::Start(const UserFilesJob& job, HWND statusControl, HWND page, UINT doneMessage, WPARAM doneCode,
-                         std::function<void()> finish) {
-    if (running_) return false;
-    Release();
+bool UserFilesRun::Start(const UserFilesJob& job) {
+    if (worker_.Running()) return false;
     job_ = job;
-    job_.cancel = &cancel_;
-    status_ = statusControl;
-    page_ = page;
-    doneMessage_ = doneMessage;
-    doneCode_ = doneCode;
-    finish_ = std::move(finish);
-    cancel_ = false;
-    running_ = true;
-    thread_ = StartThread(&UserFilesRun::Main, this);
-    if (thread_ == nullptr) running_ = false;
-    return thread_ != nullptr;
+    job_.cancel = &worker_.CancelFlag();
+    return worker_.Start([this] { Run(); }, [this] { sink_.OnEnded(); });
 }
 
-unsigned __stdcall UserFilesRun::Main(void* self) {
-    auto* run = static_cast<UserFilesRun*>(self);
-    RunUserFilesJob(run->job_, [run](const std::wstring& text) { SetWindowTextW(run->status_, text.c_str()); });
-    if (!run->cancel_ && run->finish_) run->finish_();
-    run->running_ = false;
-    PostMessageW(run->page_, run->doneMessage_, run->doneCode_, 0);
-    return 0;
+void UserFilesRun::Run() {
+    RunUserFilesJob(job_, [this](const std::wstring& text) { sink_.OnStatus(text); });
+    if (!worker_.CancelRequested()) sink_.OnFinished();
 }
 
 void UserFilesRun::Stop() {
-    if (thread_ == nullptr) return;
-    cancel_ = true;
-    DWORD workerId = GetThreadId(thread_);
+    if (!worker_.HasThread()) return;
+    worker_.Cancel();
+    const DWORD workerId = worker_.ThreadId();
     // A completion box already up would wait for a click that never comes.
-    JoinServingSentMessages(thread_, [workerId] { EnumThreadWindows(workerId, &CancelWindow, 0); });
-    Release();
+    worker_.Join([workerId] { EnumThreadWindows(workerId, &CancelWindow, 0); });
 }
 
 void UserFilesRun::Release() {
-    if (thread_ == nullptr || running_) return;
-    WaitForSingleObject(thread_, INFINITE);  // at most the last few instructions
-    CloseHandle(thread_);
-    thread_ = nullptr;
+    if (!worker_.Running()) worker_.Join();  // at most the last few instructions
 }

@@ -216,3 +216,24 @@ std::wstring ExtensionPart(const std::wstring& path) {
     size_t dot = name.find_last_of(L'.');
     return dot == std::wstring::npos ? L"" : name.substr(dot);
 }
+
+bool WriteWholeFile(const std::wstring& path, const void* bytes, size_t size) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const char* next = static_cast<const char*>(bytes);
+    size_t left = size;
+    bool wrote = true;
+    while (wrote && left > 0) {
+        const DWORD part = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
+        DWORD written = 0;
+        wrote = WriteFile(file, next, part, &written, nullptr) && written == part;
+        next += part;
+        left -= part;
+    }
+    const bool closed = CloseHandle(file) != 0;
+    return wrote && closed;
+}
+
+bool WriteWholeFile(const std::wstring& path, const std::string& bytes) {
+    return WriteWholeFile(path, bytes.data(), bytes.size());
+}

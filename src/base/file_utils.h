@@ -51,3 +51,8 @@ bool IsFolder(const std::wstring& path);
 bool FileExists(const std::wstring& path);
 // Creates the folder and every missing parent; true when it exists afterwards.
 bool CreateFolderTree(const std::wstring& folder);
+// Creates the file anew (or empties it) and writes `size` bytes into it.
+// True only when every byte reached the file and it was closed; a file that
+// came out short is left as it is, for the caller to judge.
+bool WriteWholeFile(const std::wstring& path, const void* bytes, size_t size);
+bool WriteWholeFile(const std::wstring& path, const std::string& bytes);

@@ -14,6 +14,7 @@
 // The plan's work folder, image folder and Windows are fixed places on the
 // machine's C: drive; the stick settings are CATALOG's, or the defaults of a
 // catalogue without stick keys; every file the job needs is taken as present.
+#include "base/file_utils.h"
 #include "base/system_command.h"
 #include "base/text_store.h"
 #include "cli/cli_storage.h"
@@ -62,9 +63,7 @@ bool ReadSettings(const CliArgs& args, StickSettings& stick) {
         wchar_t temp[MAX_PATH] = {};
         GetTempPathW(MAX_PATH, temp);
         path = std::wstring(temp) + L"vevore-cli-empty-" + std::to_wstring(GetCurrentProcessId()) + L".ini";
-        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        if (file == INVALID_HANDLE_VALUE) return false;
-        CloseHandle(file);
+        if (!WriteWholeFile(path, nullptr, 0)) return false;
     }
     bool read = reader.ParseCatalog(path, false) != 0;
     if (args.size() <= 3) DeleteFileW(path.c_str());

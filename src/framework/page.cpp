@@ -22,8 +22,13 @@ bool CPage::PreTranslateMessage(MSG& msg) {
     return Dialog::PreTranslateMessage(msg);
 }
 
+void CPage::PostRunMessage(WPARAM what, LPARAM code) const { PostMessageW(Handle(), kRunMessage, what, code); }
+
 LRESULT CPage::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
+    case kRunMessage:
+        OnRunMessage(wp, lp);
+        return 0;
     case WM_PAINT:
         fw::PaintSolidBackground(Handle(), m_background);
         return 0;

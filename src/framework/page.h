@@ -2,7 +2,12 @@
 // page area and shown one at a time; it paints its own background through
 // an off-screen bitmap and shares the main window's key filter, so Escape
 // and Enter never close anything.
+//
+// A page's runs tell it what happened through its mailbox: PostRunMessage
+// (from any thread) posts kRunMessage, which the page's thread hands to
+// OnRunMessage.
 #pragma once
+#include "base/worker.h"
 #include "framework/dialog.h"
 #include "framework/gdi_handle.h"
 
@@ -16,9 +21,12 @@ public:
     COLORREF Background() const { return m_background; }
 
     bool PreTranslateMessage(MSG& msg) override;
+    // `what`: kRunEnded, or a step of the download runner below it.
+    void PostRunMessage(WPARAM what, LPARAM code = 0) const;
 
 protected:
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+    virtual void OnRunMessage(WPARAM, LPARAM) {}
     void OnOK() override {}
     void OnCancel() override {}
 

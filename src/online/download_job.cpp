@@ -6,7 +6,6 @@
 #include "online/image_store.h"
 #include "base/file_utils.h"
 #include "base/text_store.h"
-#include "base/thread.h"
 #include "safe_file_name.h"
 
 namespace {
@@ -26,7 +25,7 @@ std::wstring InFolder(const std::wstring& folder, const std::wstring& name) {
 }  // namespace
 
 void PostingDownloadSink::OnStep(DownloadStep step, int code) {
-    PostMessageW(target_, kDownloadStepMessage, static_cast<WPARAM>(step), static_cast<LPARAM>(code));
+    PostMessageW(target_, kRunMessage, static_cast<WPARAM>(step), static_cast<LPARAM>(code));
 }
 
 DownloadJob::DownloadJob(DownloadSink& sink) : sink_(sink) {
@@ -56,11 +55,7 @@ bool DownloadJob::Start(DownloadEngine* engine, const DownloadSettings& settings
         polling_ = false;
         resumeFailed_ = false;
     }
-    thread_ = StartThread(&DownloadJob::ThreadMain, this);
-    if (thread_) {
-        threadId_ = GetThreadId(thread_);
-        return true;
-    }
+    if (worker_.Start([this] { Run(); })) return true;
     std::lock_guard<std::mutex> guard(lock_);
     state_ = DownloadState::kIdle;
     return false;
@@ -97,13 +92,7 @@ void DownloadJob::Cancel() {
     if (!OnWorkerThread()) Join();
 }
 
-void DownloadJob::Join() {
-    if (!thread_ || OnWorkerThread()) return;
-    JoinServingSentMessages(thread_);
-    CloseHandle(thread_);
-    thread_ = nullptr;
-    threadId_ = 0;
-}
+void DownloadJob::Join() { worker_.Join(); }
 
 DownloadState DownloadJob::State() const {
     std::lock_guard<std::mutex> guard(lock_);
@@ -112,13 +101,6 @@ DownloadState DownloadJob::State() const {
 
 COnlinefileinfo* DownloadJob::RecordAt(int index) const {
     return index >= 0 && index < static_cast<int>(queue_.size()) ? queue_[index].record : nullptr;
-}
-
-bool DownloadJob::OnWorkerThread() const { return thread_ && GetCurrentThreadId() == threadId_; }
-
-unsigned __stdcall DownloadJob::ThreadMain(void* job) {
-    static_cast<DownloadJob*>(job)->Run();
-    return 0;
 }
 
 void DownloadJob::Run() {

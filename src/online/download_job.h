@@ -13,7 +13,7 @@
 //      what is missing link after link (one engine task at a time), moves the
 //      file to the record's LocalPath, refuses files under 5 MiB, verifies,
 //      and reports through the sink: the steps of download_steps.h (a page
-//      posts them to itself as kDownloadStepMessage, PostingDownloadSink does
+//      posts them to itself as kRunMessage, PostingDownloadSink does
 //      that) and, on the worker thread, progress and check notices.
 //   4. Pause and Resume from the page's button; Cancel when the user goes
 //      back or closes (it returns after the task and its partial file are
@@ -34,6 +34,7 @@
 #include "online/download_steps.h"
 #include "online/online_file_info.h"
 #include "base/digest_helper.h"
+#include "base/worker.h"
 
 // A finished download smaller than this is refused and deleted.
 constexpr uint64_t kMinimumDownloadBytes = 5ull * 1024 * 1024;
@@ -72,7 +73,7 @@ public:
     virtual void OnVerifying(int) {}
 };
 
-// Posts every step to a window as kDownloadStepMessage (step, code).
+// Posts every step to a window as kRunMessage (step, code).
 class PostingDownloadSink : public DownloadSink {
 public:
     explicit PostingDownloadSink(HWND target) : target_(target) {}
@@ -136,7 +137,6 @@ private:
         unsigned nextWait = 0;  // milliseconds until the next poll
     };
 
-    static unsigned __stdcall ThreadMain(void* job);
     void Run();
     Result RunItem(int index);
     Result RunLinks(int index);
@@ -154,9 +154,12 @@ private:
     void WaitBetweenPolls(unsigned milliseconds);
     bool PollStillCurrent(unsigned generation, bool finished);
     bool TakeResumeFailure();
-    bool OnWorkerThread() const;
+    bool OnWorkerThread() const { return worker_.OnWorkerThread(); }
 
     DownloadSink& sink_;
+    WorkerThread worker_;
+    // The worker's flag: raised under lock_ by Cancel.
+    std::atomic<bool>& cancelled_ = worker_.CancelFlag();
     DownloadEngine* engine_ = nullptr;
     DownloadSettings settings_;
     std::vector<DownloadItem> queue_;
@@ -170,11 +173,8 @@ private:
     unsigned generation_ = 0;
     bool polling_ = false;
     bool resumeFailed_ = false;
-    std::atomic<bool> cancelled_{false};
     std::atomic<int> current_{-1};
 
     HANDLE wake_ = nullptr;
-    HANDLE thread_ = nullptr;
-    DWORD threadId_ = 0;
     DigestHelper digest_;
 };

@@ -1,7 +1,7 @@
 #include "online/download_notices.h"
 
 void DownloadNoticeSink::OnStep(DownloadStep step, int code) {
-    PostMessageW(page_, kDownloadStepMessage, static_cast<WPARAM>(step), static_cast<LPARAM>(code));
+    PostMessageW(page_, kRunMessage, static_cast<WPARAM>(step), static_cast<LPARAM>(code));
 }
 
 void DownloadNoticeSink::OnProgress(const DownloadProgress& progress) {

@@ -1,5 +1,5 @@
 // What a download page hears from its runner, turned into messages to the
-// page: the steps as kDownloadStepMessage, the start of a local check or a
+// page: the steps as kRunMessage, the start of a local check or a
 // verification as kDownloadPhaseMessage, and each poll's progress as
 // kDownloadProgressMessage with the figures kept here until the page asks
 // (only the newest poll counts, so a busy page never falls behind).
@@ -10,8 +10,8 @@
 
 #include "online/download_job.h"
 
-constexpr UINT kDownloadPhaseMessage = kDownloadStepMessage + 1;
-constexpr UINT kDownloadProgressMessage = kDownloadStepMessage + 2;
+constexpr UINT kDownloadPhaseMessage = kRunMessage + 1;
+constexpr UINT kDownloadProgressMessage = kRunMessage + 2;
 
 // The word parameter of kDownloadPhaseMessage (the long one: queue index).
 enum DownloadPhase : int { kPhaseChecking = 1, kPhaseVerifying = 2 };

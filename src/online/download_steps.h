@@ -1,10 +1,8 @@
-// The progress message every page with downloads receives from its runner
-// (the download page, the imaging page and the USB maker's component
-// fetch): WM_USER+200, its word parameter a step, its long parameter a code.
+// The steps of the download runner. A page with downloads (the download
+// page, the USB maker's component fetch) receives them in its run mailbox,
+// kRunMessage: the word parameter a step, the long parameter a code.
 #pragma once
-#include <windows.h>
-
-constexpr UINT kDownloadStepMessage = WM_USER + 200;
+#include "base/worker.h"
 
 enum DownloadStep : int {
     // Code: queue index of the item whose check or download begins.

@@ -1,34 +1,18 @@
 #include "online/system_check_run.h"
 
-#include "base/thread.h"
 #include "online/catalog_reader.h"
 #include "base/text_store.h"
 
-bool SystemCheckRun::Start(const SystemCheckJob& job, HWND page, UINT doneMessage, WPARAM doneCode) {
-    if (running_ || !job.view || !job.catalog || !job.settings || !job.input.disks) return false;
-    Release();
+bool SystemCheckRun::Start(const SystemCheckJob& job) {
+    if (worker_.Running() || !job.view || !job.catalog || !job.settings || !job.input.disks) return false;
     job_ = job;
-    page_ = page;
-    doneMessage_ = doneMessage;
-    doneCode_ = doneCode;
-    cancel_ = false;
-    running_ = true;
-    thread_ = StartThread(&SystemCheckRun::Main, this);
-    if (thread_ == nullptr) running_ = false;
-    return thread_ != nullptr;
-}
-
-unsigned __stdcall SystemCheckRun::Main(void* self) {
-    auto* run = static_cast<SystemCheckRun*>(self);
-    run->Run();
-    run->running_ = false;
-    PostMessageW(run->page_, run->doneMessage_, run->doneCode_, 0);
-    return 0;
+    SystemCheckView* view = job.view;
+    return worker_.Start([this] { Run(); }, [view] { view->OnEnded(); });
 }
 
 void SystemCheckRun::Send(unsigned message, int wp, int lp) {
     // A page that is going away must not drive the main window any more.
-    if (cancel_ || !job_.mainWindow) return;
+    if (Cancelled() || !job_.mainWindow) return;
     SendMessageW(job_.mainWindow, WM_USER + message, static_cast<WPARAM>(wp), static_cast<LPARAM>(lp));
 }
 
@@ -37,20 +21,20 @@ void SystemCheckRun::Run() {
     // The other features wait for the check.
     for (int feature = 2; feature <= 4; ++feature) Send(core::kMsgEnableFeature, feature, 0);
     auto show = [this, &view](SystemFact fact, const std::wstring& text) {
-        if (!cancel_) view.ShowFact(fact, text);
+        if (!Cancelled()) view.ShowFact(fact, text);
     };
     SystemCheckResult result = GatherSystemFacts(job_.input, show);
     view.KeepResult(result);
-    if (cancel_) return;
+    if (Cancelled()) return;
 
     show(kFactNetwork, GetText(lit::kInfoChecking));
     int loaded = 0;
     {
-        HttpCancelScope cancelTransfers(&cancel_);
+        HttpCancelScope cancelTransfers(&worker_.CancelFlag());
         CatalogReader reader(*job_.catalog, *job_.settings, result.imageDir, job_.workDir);
         loaded = reader.DownloadCatalog();
     }
-    if (cancel_) return;
+    if (Cancelled()) return;
     show(kFactNetwork, GetText(loaded ? lit::kInfoConnected : lit::kInfoNotConnected));
     unsigned found = 0;
     if (core::NeedsPrebootCheck(loaded != 0, result.imageFolderStage)) found = CheckPrebootImages(*job_.catalog);
@@ -59,7 +43,7 @@ void SystemCheckRun::Run() {
 
 void SystemCheckRun::Report(const core::ReportPlan& plan) {
     for (const core::ReportStep& step : plan.steps) {
-        if (cancel_) return;
+        if (Cancelled()) return;
         switch (step.kind) {
         case core::ReportStep::kSend: Send(step.message, step.wParam, step.lParam); break;
         case core::ReportStep::kPost:
@@ -72,15 +56,10 @@ void SystemCheckRun::Report(const core::ReportPlan& plan) {
 }
 
 void SystemCheckRun::Stop() {
-    if (thread_ == nullptr) return;
-    cancel_ = true;
-    JoinServingSentMessages(thread_);
-    Release();
+    worker_.Cancel();
+    worker_.Join();
 }
 
 void SystemCheckRun::Release() {
-    if (thread_ == nullptr || running_) return;
-    WaitForSingleObject(thread_, INFINITE);  // at most the last few instructions
-    CloseHandle(thread_);
-    thread_ = nullptr;
+    if (!worker_.Running()) worker_.Join();  // at most the last few instructions
 }

@@ -1,16 +1,16 @@
 // The system information check on a worker thread of its own, for the page
 // that shows it. The worker fills the page through its view as the facts
 // come in, fetches the catalogue and then reports to the main window as
-// core::PlanReport says. When the run has ended the page receives its
-// progress message. Stop (also run when the object goes) makes the worker
+// core::PlanReport says. When the run has ended the view hears OnEnded, as
+// the worker's last act. Stop (also run when the object goes) makes the worker
 // skip what is left, breaks off a catalogue transfer and waits for the
 // thread, serving what the worker sends to this thread meanwhile.
 #pragma once
 #include <windows.h>
 
-#include <atomic>
 #include <string>
 
+#include "base/worker.h"
 #include "core/system_report.h"
 #include "online/system_check.h"
 
@@ -23,6 +23,8 @@ public:
     virtual void KeepResult(const SystemCheckResult& result) = 0;
     virtual void EnableControls() = 0;
     virtual void ShowStatus(core::ReportStatus status) = 0;
+    // The run is over (also when it was stopped).
+    virtual void OnEnded() = 0;
 };
 
 struct SystemCheckJob {
@@ -41,24 +43,19 @@ public:
     SystemCheckRun(const SystemCheckRun&) = delete;
     SystemCheckRun& operator=(const SystemCheckRun&) = delete;
 
-    // `page` is posted `doneMessage` with `doneCode` at the end.
-    bool Start(const SystemCheckJob& job, HWND page, UINT doneMessage, WPARAM doneCode);
-    bool Running() const { return running_; }
+    bool Start(const SystemCheckJob& job);
+    bool Running() const { return worker_.Running(); }
     void Stop();
-    // The page got the done message: the thread has ended or is ending.
+    // The view heard OnEnded: the thread has ended or is ending.
     void Release();
 
 private:
-    static unsigned __stdcall Main(void* self);
     void Run();
     void Report(const core::ReportPlan& plan);
     void Send(unsigned message, int wp, int lp);
 
+    bool Cancelled() const { return worker_.CancelRequested(); }
+
     SystemCheckJob job_;
-    HWND page_ = nullptr;
-    UINT doneMessage_ = 0;
-    WPARAM doneCode_ = 0;
-    HANDLE thread_ = nullptr;
-    std::atomic<bool> cancel_{false};
-    std::atomic<bool> running_{false};
+    WorkerThread worker_;
 };

@@ -1,6 +1,7 @@
 #include "resources/resource_loader.h"
 
 #include "base/digest_helper.h"
+#include "base/file_utils.h"
 #include "base/text_store.h"
 
 #include <process.h>
@@ -20,15 +21,9 @@ int HexValue(wchar_t c) {
 
 // True only when every byte reached the file; a short or failed write leaves
 // no file behind (a truncated library must never be loaded).
-bool WriteWholeFile(const std::wstring& path, const uint8_t* bytes, int32_t size) {
+bool WriteLibraryFile(const std::wstring& path, const uint8_t* bytes, int32_t size) {
     if (!bytes || size <= 0) return false;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const bool wrote = WriteFile(file, bytes, static_cast<DWORD>(size), &written, nullptr) &&
-                       written == static_cast<DWORD>(size);
-    const bool closed = CloseHandle(file) != 0;
-    if (wrote && closed) return true;
+    if (WriteWholeFile(path, bytes, static_cast<size_t>(size))) return true;
     DeleteFileW(path.c_str());
     return false;
 }
@@ -112,7 +107,7 @@ int RunToolExtraction(const std::wstring& workDir, const std::wstring& resourceK
     std::wstring folder = workDir;
     if (!folder.empty() && folder.back() != separator[0]) folder += separator;
     const std::wstring libraryPath = folder + GetText(lit::kArchiveLibraryFile);
-    if (!WriteWholeFile(libraryPath, library.data, library.size)) return -1;
+    if (!WriteLibraryFile(libraryPath, library.data, library.size)) return -1;
     library.Close();
     int result;
     {

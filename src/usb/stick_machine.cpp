@@ -28,14 +28,7 @@ bool FileStickMachine::WriteTextFile(const std::wstring& path, const std::wstrin
     size_t slash = path.find_last_of(L'\\');
     if (slash != std::wstring::npos) CreateFolderTree(path.substr(0, slash));
     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    std::string bytes = ToUtf8(text);
-    DWORD written = 0;
-    bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-              written == bytes.size();
-    CloseHandle(file);
-    return ok;
+    return WriteWholeFile(path, ToUtf8(text));
 }
 
 bool FileStickMachine::HideFile(const std::wstring& path) {

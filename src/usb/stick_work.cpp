@@ -5,7 +5,6 @@
 #include "base/process_runner.h"
 #include "base/system_command.h"
 #include "base/text_store.h"
-#include "base/thread.h"
 #include "online/download_texts.h"
 #include "online/image_store.h"
 
@@ -76,7 +75,12 @@ void StickWork::EndFetchFailed(int code) {
     const std::wstring name = fetch_.NameOf(fetch_.CurrentIndex());
     std::wstring text = code == kFailEngineMissing ? DownloadFailureText(kFailEngineMissing)
                                                    : FillPattern(lit::kUsbFetchFailedPattern, name) + DownloadFailureText(code);
-    sink_.OnEnded(Ended(StickWorkEnd::kFailed, text, false));
+    Report(Ended(StickWorkEnd::kFailed, text, false));
+}
+
+void StickWork::Report(const StickWorkEnd& end) {
+    job_.PutEnd(end);
+    sink_.OnEnded(end);
 }
 
 void StickWork::StopFetch() { fetch_.Stop(); }
@@ -84,42 +88,25 @@ void StickWork::StopFetch() { fetch_.Stop(); }
 bool StickWork::Cancel() {
     cancelled_ = true;
     fetch_.Stop();  // also releases a job waiting for the system image
-    const bool stopped = jobRunning_;
+    const bool stopped = job_.Running();
     Release();
     return stopped;
 }
 
 void StickWork::Release() {
-    if (job_) {
-        JoinServingSentMessages(job_);
-        CloseHandle(job_);
-        job_ = nullptr;
-    }
+    job_.Join();
     // A job that ended early (no stick, a failed procedure) leaves no
     // download behind.
-    if (fetch_.Active() && !jobRunning_ && jobStarted_) fetch_.Stop();
+    if (fetch_.Active() && !job_.Running() && jobStarted_) fetch_.Stop();
     else if (!fetch_.Active()) fetch_.Join();
 }
 
 bool StickWork::StartJob() {
     jobStarted_ = true;
-    jobRunning_ = true;
-    if (job_) {
-        JoinServingSentMessages(job_);
-        CloseHandle(job_);
-    }
-    job_ = StartThread(&StickWork::JobMain, this);
-    if (job_) return true;
-    jobRunning_ = false;
-    return false;
+    return job_.Start([this] { job_.PutEnd(RunJob()); }, [this] { sink_.OnEnded(job_.TakeEnd()); });
 }
 
-unsigned __stdcall StickWork::JobMain(void* self) {
-    static_cast<StickWork*>(self)->RunJob();
-    return 0;
-}
-
-void StickWork::RunJob() {
+StickWorkEnd StickWork::RunJob() {
     StickWorkEnd end;
     switch (order_.kind) {
     case StickJobKind::kMake: end = MakeStick(); break;
@@ -129,8 +116,7 @@ void StickWork::RunJob() {
     case StickJobKind::kFileSystem: end = ConvertFileSystem(); break;
     }
     if (cancelled_ && end.kind == StickWorkEnd::kFailed) end.kind = StickWorkEnd::kStopped;
-    jobRunning_ = false;
-    sink_.OnEnded(end);
+    return end;
 }
 
 StickWorkEnd StickWork::MakeStick() {

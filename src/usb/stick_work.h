@@ -3,20 +3,21 @@
 // image file, restore the stick, convert its file system). The page fills an
 // order when the user has said Yes, starts it and hands the fetch's steps
 // back on its own thread; everything the work has to say goes through the
-// sink, the end once, as a message to show.
+// sink, the end once, as a message to show (kept for the page: End()).
 //
 // Threads: Start, OnFetchStep, StopFetch, Cancel and Release belong to one
-// thread (the page's). The job-running flag is set there before the job
-// thread starts and cleared by the job thread as its last act.
+// thread (the page's). The job runs on a worker, which is running from just
+// before its thread starts until the job has returned, before the end is
+// reported.
 #pragma once
 #include <windows.h>
 
 #include <atomic>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "base/worker.h"
 #include "usb/stick_fetch.h"
 
 enum class StickJobKind { kMake = 0, kBootEntry = 1, kBuildImage = 2, kRestore = 3, kFileSystem = 4 };
@@ -94,16 +95,18 @@ public:
     // OnEnded, on the page's thread).
     void Release();
 
-    bool JobRunning() const { return jobRunning_; }
+    bool JobRunning() const { return job_.Running(); }
     // The program is closing: procedures stop before their next disk step.
     bool CancelRequested() const { return cancelled_; }
     bool FetchActive() const { return fetch_.Active(); }
     bool Busy() const { return JobRunning() || FetchActive(); }
+    // The end last reported.
+    StickWorkEnd End() const { return job_.TakeEnd(); }
 
 private:
-    static unsigned __stdcall JobMain(void* self);
     bool StartJob();
-    void RunJob();
+    StickWorkEnd RunJob();
+    void Report(const StickWorkEnd& end);
     StickWorkEnd MakeStick();
     StickWorkEnd RunProcedures();
     StickWorkEnd CopySystemImage(std::vector<std::wstring>& notes);
@@ -121,11 +124,9 @@ private:
     StickWorkSink& sink_;
     StickFetch fetch_;
     StickWorkOrder order_;
-    std::atomic<bool> jobRunning_{false};
+    Worker<StickWorkEnd> job_;
     bool jobStarted_ = false;  // this work's job has started (page thread)
     std::atomic<bool> cancelled_{false};
-    HANDLE job_ = nullptr;
-    std::mutex lock_;
     std::vector<std::wstring> skipped_;  // optional records the fetch went on without
     std::wstring copyTitle_;
 };

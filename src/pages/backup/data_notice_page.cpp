@@ -81,16 +81,6 @@ LRESULT CbackupDlg::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_COMMAND:
         if (HIWORD(wp) == BN_CLICKED) OnCommand(LOWORD(wp));
         return 0;
-    case kProgressMessage:
-        if (wp == kCopyEnded) {
-            m_run.Release();
-            m_status.Show(false);
-            m_next.Enable(true);
-            m_back.Enable(true);
-            // The user may have gone to another page meanwhile.
-            if (IsVisible()) Step(+1);
-        }
-        return 0;
     case WM_DESTROY:
         m_run.Stop();
         break;
@@ -137,6 +127,16 @@ void CbackupDlg::OnCommand(int id) {
     }
 }
 
+void CbackupDlg::OnRunMessage(WPARAM what, LPARAM) {
+    if (what != kRunEnded) return;
+    m_run.Release();
+    m_status.Show(false);
+    m_next.Enable(true);
+    m_back.Enable(true);
+    // The user may have gone to another page meanwhile.
+    if (IsVisible()) Step(+1);
+}
+
 void CbackupDlg::OnNext() {
     if (m_run.Running()) return;
     UserFilesJob job;
@@ -153,7 +153,7 @@ void CbackupDlg::OnNext() {
     m_back.Enable(false);
     m_status.SetText(GetText(lit::kNoticeCopying));
     m_status.Show(true);
-    if (!m_run.Start(job, m_status.Handle(), Handle(), kProgressMessage, kCopyEnded, nullptr)) {
+    if (!m_run.Start(job)) {
         m_status.Show(false);
         m_next.Enable(true);
         m_back.Enable(true);

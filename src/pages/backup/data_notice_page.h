@@ -14,11 +14,9 @@
 
 #include <string>
 
-class CbackupDlg : public CPage, public DataNoticeRole {
+class CbackupDlg : public CPage, public DataNoticeRole, private UserFilesSink {
 public:
     static constexpr int kTemplateId = 134;
-    static constexpr UINT kProgressMessage = WM_USER + 200;
-    static constexpr WPARAM kCopyEnded = 1;
     enum ControlId {
         kNextId = 10109,
         kBackId = 10112,
@@ -41,8 +39,13 @@ public:
 protected:
     bool OnInitDialog() override;
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+    void OnRunMessage(WPARAM what, LPARAM code) override;
 
 private:
+    // UserFilesSink, on the worker.
+    void OnStatus(const std::wstring& text) override { SetWindowTextW(m_status.Handle(), text.c_str()); }
+    void OnEnded() override { PostRunMessage(kRunEnded); }
+
     void Paint();
     void OnCommand(int id);
     void OnNext();
@@ -58,5 +61,5 @@ private:
     CxSkinButton m_back;
     std::wstring m_dataFolder;
     std::function<bool(UserFolderKind, std::wstring&)> m_userFolder = GetUserFolderPath;
-    UserFilesRun m_run;
+    UserFilesRun m_run{*this};
 };

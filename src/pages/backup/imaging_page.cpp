@@ -153,23 +153,17 @@ void CGhostDlg::SetPageState(int state) {
     m_animation.Show(!idle);
     if (idle) m_animation.Stop();
     else m_animation.Start();
-    busy = !idle;
+    m_busy = !idle;
+}
+
+void CGhostDlg::OnRunMessage(WPARAM what, LPARAM) {
+    if (what == kRunEnded) OnRunEnded(m_run->End());
 }
 
 LRESULT CGhostDlg::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_COMMAND:
         if (HIWORD(wp) == BN_CLICKED) OnCommand(LOWORD(wp));
-        return 0;
-    case kProgressMessage:
-        if (wp == kRunEnded) {
-            ImagingEnd end;
-            {
-                std::lock_guard<std::mutex> guard(m_endLock);
-                end = m_end;
-            }
-            OnRunEnded(end);
-        }
         return 0;
     case WM_TIMER:
         if (wp == kDigestTimer) OnDigestTimer();
@@ -309,7 +303,7 @@ bool CGhostDlg::ConfirmRestore() const {
 }
 
 void CGhostDlg::OnStart(int mode) {
-    if (busy) return;
+    if (m_busy) return;
     ImagingRequest request;
     request.runMode = mode;
     request.backupImagePath = backupImagePath;
@@ -373,7 +367,7 @@ void CGhostDlg::OnRunEnded(const ImagingEnd& end) {
 void CGhostDlg::CancelDownload() {
     KillTimer(Handle(), kDigestTimer);
     m_run->Cancel();
-    if (Handle() && busy) SetPageState(1);
+    if (Handle() && m_busy) SetPageState(1);
 }
 
 void CGhostDlg::OnDigestTimer() {
@@ -388,13 +382,7 @@ void CGhostDlg::OnDigestTimer() {
 
 void CGhostDlg::PageSink::OnStatus(const std::wstring& text) { SetWindowTextW(page_.m_status.Handle(), text.c_str()); }
 
-void CGhostDlg::PageSink::OnEnded(const ImagingEnd& end) {
-    {
-        std::lock_guard<std::mutex> guard(page_.m_endLock);
-        page_.m_end = end;
-    }
-    PostMessageW(page_.Handle(), kProgressMessage, kRunEnded, 0);
-}
+void CGhostDlg::PageSink::OnEnded(const ImagingEnd&) { page_.PostRunMessage(kRunEnded); }
 
 // Sent, as the restart page does: the main window has set the reboot flag
 // before the worker ends.

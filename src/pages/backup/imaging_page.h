@@ -15,16 +15,14 @@
 #include "app/page_roles.h"
 #include "framework/page.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 class CGhostDlg : public CPage, public ImagingRole {
 public:
     static constexpr int kTemplateId = 132;
-    static constexpr UINT kProgressMessage = WM_USER + 200;
-    static constexpr WPARAM kRunEnded = 100;  // below it: the runner's steps
     static constexpr UINT_PTR kDigestTimer = 1;
     enum ControlId {
         kBackupId = 10701,
@@ -49,11 +47,10 @@ public:
     int imageFormat = 1;
     int runMode = 1;
     int pageState = 1;
-    bool busy = false;
     int preBootChoice = -1;
 
     // ImagingRole.
-    bool IsBusy() const override { return busy; }
+    bool IsBusy() const override { return m_busy; }
     void StopWork() override { CancelDownload(); }
     void SetDefaultBackupPath() override;
     void SetPreBootChoice(int choice) override;
@@ -72,6 +69,7 @@ public:
 protected:
     bool OnInitDialog() override;
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+    void OnRunMessage(WPARAM what, LPARAM code) override;
 
 private:
     class PageSink : public ImagingSink {
@@ -124,6 +122,6 @@ private:
     // Last: it ends (and joins its threads) before the rest goes.
     std::unique_ptr<ImagingRun> m_run;
     std::function<void(ImagingJob&)> m_adjust;
-    std::mutex m_endLock;
-    ImagingEnd m_end;  // the run's end, until its message arrives
+    // The view shows the run (state 2).
+    std::atomic<bool> m_busy{false};
 };

@@ -63,22 +63,35 @@ RestartJob CRebootDlg::MakeJob() const {
 }
 
 void CRebootDlg::StartPreparation() {
-    if (m_run.Running()) return;
+    if (m_busy) return;
     RestartJob job = MakeJob();
     if (m_adjust) m_adjust(job);
     m_back.Show(false);
     m_status.SetText(GetText(lit::kRestartPreparing));
     m_animation.Show(true);
     m_animation.Start();
-    if (!m_run.Start(job, m_status.Handle(), Handle(), kProgressMessage, GetParent(Handle()),
-                     MainWindowMessages::kRestart))
-        OnDone(RestartOutcome::kNoBootEntry);
+    m_busy = true;
+    if (!m_run.Start(job)) OnDone(RestartOutcome::kNoBootEntry);
+}
+
+void CRebootDlg::JoinRun() {
+    m_run.Join();
+    m_busy = false;
+}
+
+void CRebootDlg::OnStatus(const wchar_t* text) { SetWindowTextW(m_status.Handle(), text); }
+
+// Sent: the main window has set the reboot flag before the worker ends.
+void CRebootDlg::OnRestart() { SendMessageW(GetParent(Handle()), MainWindowMessages::kRestart, 0, 0); }
+
+void CRebootDlg::OnRunMessage(WPARAM what, LPARAM) {
+    if (what == kRunEnded) OnDone(m_run.End());
 }
 
 void CRebootDlg::OnDone(RestartOutcome outcome) {
     m_animation.Stop();
     // Serves the worker's last message to the main window meanwhile.
-    m_run.Join();
+    JoinRun();
     if (outcome == RestartOutcome::kArmed) return;  // the main window is closing
     m_animation.Show(false);
     m_status.SetText(GetText(lit::kRestartFailedStatus));
@@ -90,14 +103,11 @@ void CRebootDlg::OnDone(RestartOutcome outcome) {
 LRESULT CRebootDlg::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_COMMAND:
-        if (HIWORD(wp) == BN_CLICKED && LOWORD(wp) == kBackId && !m_run.Running())
+        if (HIWORD(wp) == BN_CLICKED && LOWORD(wp) == kBackId && !m_busy)
             SendMessageW(GetParent(Handle()), MainWindowMessages::kWizardStep, kTemplateId, static_cast<LPARAM>(-1));
         return 0;
-    case kProgressMessage:
-        OnDone(static_cast<RestartOutcome>(wp));
-        return 0;
     case WM_DESTROY:
-        m_run.Join();
+        JoinRun();
         break;
     }
     return CPage::HandleMessage(msg, wp, lp);

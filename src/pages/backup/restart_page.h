@@ -11,20 +11,21 @@
 #include "app/page_roles.h"
 #include "framework/page.h"
 
+#include <atomic>
 
-class CRebootDlg : public CPage, public RestartRole {
+
+class CRebootDlg : public CPage, public RestartRole, private RestartSink {
 public:
     static constexpr int kTemplateId = 137;
-    static constexpr UINT kProgressMessage = WM_USER + 200;
     enum ControlId { kStatusId = 10110, kBackId = 10112 };
 
     CRebootDlg();
 
     void StartPreparation() override;
-    bool IsBusy() const override { return m_run.Running(); }
+    bool IsBusy() const override { return m_busy; }
     // A worker that has started cannot be stopped halfway: a boot armed
     // without its task would start the pre-boot side for nothing.
-    void StopWork() override { m_run.Join(); }
+    void StopWork() override { JoinRun(); }
 
     // Tests run the tool through their own runner and clock.
     void SetJobAdjuster(std::function<void(RestartJob&)> adjust) { m_adjust = std::move(adjust); }
@@ -32,14 +33,23 @@ public:
 protected:
     bool OnInitDialog() override;
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+    void OnRunMessage(WPARAM what, LPARAM code) override;
 
 private:
     RestartJob MakeJob() const;
     void OnDone(RestartOutcome outcome);
+    void JoinRun();
+
+    // RestartSink, on the worker.
+    void OnStatus(const wchar_t* text) override;
+    void OnEnded() override { PostRunMessage(kRunEnded); }
+    void OnRestart() override;
 
     CGIFControl m_animation;
     CColorText_Static m_status;
     CxSkinButton m_back;
-    RestartRun m_run;
+    RestartRun m_run{*this};
+    // From the start of the preparation until its worker is joined.
+    std::atomic<bool> m_busy{false};
     std::function<void(RestartJob&)> m_adjust;
 };

@@ -94,18 +94,22 @@ LRESULT CSBackupDlg::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_COMMAND:
         if (HIWORD(wp) == BN_CLICKED) OnCommand(LOWORD(wp));
         return 0;
-    case kProgressMessage:
-        if (wp == kRunEnded) {
-            m_run.Release();
-            m_busyPicture.Stop();
-            SetPageState(1);
-        }
-        return 0;
     case WM_DESTROY:
         m_run.Stop();
         break;
     }
     return CPage::HandleMessage(msg, wp, lp);
+}
+
+void CSBackupDlg::OnRunMessage(WPARAM what, LPARAM) {
+    if (what != kRunEnded) return;
+    m_run.Release();
+    m_busyPicture.Stop();
+    SetPageState(1);
+}
+
+void CSBackupDlg::OnFinished() {
+    ShowMessageBox(GetText(runMode == 2 ? lit::kRestoreFinished : lit::kBackupFinished), MB_ICONINFORMATION, 0, 0);
 }
 
 void CSBackupDlg::OnCommand(int id) {
@@ -155,7 +159,7 @@ UserFolderChoice CSBackupDlg::Chosen(bool restore) const {
 }
 
 void CSBackupDlg::OnStart(bool restore) {
-    if (busy) return;
+    if (m_busy) return;
     const std::wstring& folder = restore ? restoreFolder : backupFolder;
     UserFolderChoice chosen = Chosen(restore);
     UserFilesCheck check = restore ? CheckRestore(folder, chosen) : PrepareBackup(folder, chosen);
@@ -171,10 +175,7 @@ void CSBackupDlg::OnStart(bool restore) {
     job.overwrite = m_overwrite[restore ? 1 : 0].IsChecked();
     job.userFolder = m_userFolder;
     SetPageState(2);
-    const char* finished = restore ? lit::kRestoreFinished : lit::kBackupFinished;
-    if (!m_run.Start(job, m_status.Handle(), Handle(), kProgressMessage, kRunEnded,
-                     [finished] { ShowMessageBox(GetText(finished), MB_ICONINFORMATION, 0, 0); }))
-        SetPageState(1);
+    if (!m_run.Start(job)) SetPageState(1);
 }
 
 void CSBackupDlg::SetPageState(int state) {
@@ -189,5 +190,5 @@ void CSBackupDlg::SetPageState(int state) {
     if (!idle) m_busyPicture.Start();
     // Last, so that whoever reads the flag from another thread finds the
     // view already switched.
-    busy = idle ? 0 : 1;
+    m_busy = !idle;
 }

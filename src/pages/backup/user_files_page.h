@@ -12,13 +12,12 @@
 #include "app/page_roles.h"
 #include "framework/page.h"
 
+#include <atomic>
 #include <string>
 
-class CSBackupDlg : public CPage, public FileBackupRole {
+class CSBackupDlg : public CPage, public FileBackupRole, private UserFilesSink {
 public:
     static constexpr int kTemplateId = 133;
-    static constexpr UINT kProgressMessage = WM_USER + 200;
-    static constexpr WPARAM kRunEnded = 1;
     enum ControlId {
         kStartBackupId = 10701,
         kStartRestoreId = 10702,
@@ -38,10 +37,9 @@ public:
     std::wstring backupFolder;
     std::wstring restoreFolder;
     int runMode = 0;  // 1 backup, 2 restore
-    int busy = 0;
 
     void SetDefaultFolders() override;
-    bool IsBusy() const override { return busy != 0; }
+    bool IsBusy() const override { return m_busy; }
     void StopWork() override { m_run.Stop(); }
 
     void SetBackupFolder(const std::wstring& folder) { SetFolder(m_backupEdit, backupFolder, folder); }
@@ -55,8 +53,14 @@ public:
 protected:
     bool OnInitDialog() override;
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+    void OnRunMessage(WPARAM what, LPARAM code) override;
 
 private:
+    // UserFilesSink, on the worker.
+    void OnStatus(const std::wstring& text) override { SetWindowTextW(m_status.Handle(), text.c_str()); }
+    void OnFinished() override;
+    void OnEnded() override { PostRunMessage(kRunEnded); }
+
     void CreateSection(int top, bool restore);
     void OnCommand(int id);
     void OnChooseFolder(bool restore);
@@ -75,5 +79,7 @@ private:
     CColorText_Static m_status;
     CGIFControl m_busyPicture;
     std::function<bool(UserFolderKind, std::wstring&)> m_userFolder = GetUserFolderPath;
-    UserFilesRun m_run;
+    UserFilesRun m_run{*this};
+    // The view shows the run (state 2).
+    std::atomic<bool> m_busy{false};
 };

@@ -144,9 +144,6 @@ LRESULT COsDownloadDlg::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_COMMAND:
         if (HIWORD(wp) == BN_CLICKED) OnCommand(LOWORD(wp));
         return 0;
-    case kDownloadStepMessage:
-        OnStep(static_cast<DownloadStep>(wp), static_cast<int>(lp));
-        return 0;
     case kDownloadPhaseMessage:
         OnPhase(static_cast<DownloadPhase>(wp), static_cast<int>(lp));
         return 0;
@@ -163,6 +160,10 @@ LRESULT COsDownloadDlg::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         break;
     }
     return CPage::HandleMessage(msg, wp, lp);
+}
+
+void COsDownloadDlg::OnRunMessage(WPARAM what, LPARAM code) {
+    OnStep(static_cast<DownloadStep>(what), static_cast<int>(code));
 }
 
 void COsDownloadDlg::OnCommand(int id) {

@@ -61,6 +61,7 @@ public:
 protected:
     bool OnInitDialog() override;
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+    void OnRunMessage(WPARAM what, LPARAM code) override;
 
 private:
     void CreateTexts();

@@ -120,7 +120,7 @@ void COsinfoDlg::StartCheck() {
     job.workDir = theApp.m_workDir;
     job.view = this;
     job.mainWindow = GetParent(Handle());
-    m_run.Start(job, Handle(), kProgressMessage, kCheckEnded);
+    m_run.Start(job);
 }
 
 LRESULT COsinfoDlg::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
@@ -128,14 +128,15 @@ LRESULT COsinfoDlg::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_COMMAND:
         if (HIWORD(wp) == BN_CLICKED) OnCommand(LOWORD(wp));
         return 0;
-    case kProgressMessage:
-        if (wp == kCheckEnded) m_run.Release();
-        return 0;
     case WM_DESTROY:
         m_run.Stop();
         break;
     }
     return CPage::HandleMessage(msg, wp, lp);
+}
+
+void COsinfoDlg::OnRunMessage(WPARAM what, LPARAM) {
+    if (what == kRunEnded) m_run.Release();
 }
 
 void COsinfoDlg::OnCommand(int id) {

@@ -15,8 +15,6 @@
 class COsinfoDlg : public CPage, public SystemInfoRole, private SystemCheckView {
 public:
     static constexpr int kTemplateId = 130;
-    static constexpr UINT kProgressMessage = WM_USER + 200;
-    static constexpr WPARAM kCheckEnded = 1;
     enum ControlId {
         kReinstallId = 10109,
         kDownloadPrebootId = 10112,
@@ -45,6 +43,7 @@ public:
 protected:
     bool OnInitDialog() override;
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+    void OnRunMessage(WPARAM what, LPARAM code) override;
 
 private:
     void CreateFacts();
@@ -59,6 +58,7 @@ private:
     void KeepResult(const SystemCheckResult& result) override;
     void EnableControls() override { EnableControls(true); }
     void ShowStatus(core::ReportStatus status) override;
+    void OnEnded() override { PostRunMessage(kRunEnded); }
 
     CPicStaticCtrl m_picture;
     CXPGroupBox m_group;

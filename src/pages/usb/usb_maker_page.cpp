@@ -193,7 +193,7 @@ void CUsbMaker::ShowPage(int target, bool refresh) {
     if (target == 1) {
         if (refresh) RefreshStickList();
         ShowStickPage(true);
-        busy = false;
+        m_busy = false;
     }
     if (target == 2) ShowSystemPage(true);
     if (target == 3) ShowProgressPage(true);

@@ -5,9 +5,9 @@
 // choice and captures the stick's identity at the user's Yes; the fetch and
 // the jobs run in StickWork and report through the page's sink.
 #pragma once
+#include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "app/page_roles.h"
@@ -30,8 +30,6 @@
 class CUsbMaker : public CPage, public UsbMakerRole {
 public:
     static constexpr int kTemplateId = 131;
-    static constexpr UINT kProgressMessage = WM_USER + 200;
-    static constexpr WPARAM kWorkEnded = 100;  // below it: the fetch's steps
     static constexpr UINT_PTR kTestTimerId = 1;  // looks whether the stick test has ended
     enum ControlId {
         kShowFixedId = 1020,
@@ -72,7 +70,6 @@ public:
     int diskNumber = -1;
     std::wstring stickLetters;
     std::wstring imagePath;
-    bool busy = false;
     bool entryInstalled = false;
     // The stick test program runs (from the click until its window closes):
     // no disk job starts meanwhile.
@@ -80,7 +77,8 @@ public:
     int testVariant = 0;  // 0 quick, 1 full
 
     // UsbMakerRole.
-    bool IsBusy() const override { return busy; }
+    // From the user's Yes until the page is back on the stick view.
+    bool IsBusy() const override { return m_busy; }
     void StopWork() override;
     void SetDefaultImagePath() override;
     void CheckLocalBootEntry() override;
@@ -88,7 +86,7 @@ public:
     void FillSystemLists() override;
 
     void ShowPage(int target, bool refresh);
-    bool Busy() const { return m_work->Busy(); }
+    const StickWork& Work() const { return *m_work; }
     CMyusbListbox& StickList() { return m_stickList; }
     CMyUsbOsListbox& SystemList(int list) { return m_lists[list - 1]; }
     const CMyRadioButton& Tab(int list) const { return m_tabs[list - 1]; }
@@ -101,6 +99,7 @@ public:
 protected:
     bool OnInitDialog() override;
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+    void OnRunMessage(WPARAM what, LPARAM code) override;
 
 private:
     class PageSink : public StickWorkSink {
@@ -181,8 +180,7 @@ private:
     std::unique_ptr<DownloadEngine> m_engine;
     std::function<void(StickWorkOrder&)> m_adjust;
     std::function<void(StickJob&)> m_adjustJob;
-    std::mutex m_endLock;
-    StickWorkEnd m_end;
+    std::atomic<bool> m_busy{false};
     // Last: it ends (and joins its threads) before the rest goes.
     std::unique_ptr<StickWork> m_work;
 };

@@ -19,10 +19,6 @@ LRESULT CUsbMaker::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_COMMAND:
         if (HIWORD(wp) == BN_CLICKED || HIWORD(wp) == 0) OnCommand(LOWORD(wp));
         return 0;
-    case kProgressMessage:
-        if (wp == kWorkEnded) OnWorkEnded();
-        else m_work->OnFetchStep(static_cast<DownloadStep>(wp), static_cast<int>(lp));
-        return 0;
     case WM_TIMER:
         if (wp != kTestTimerId) break;
         OnTestTimer();
@@ -35,6 +31,11 @@ LRESULT CUsbMaker::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         break;
     }
     return CPage::HandleMessage(msg, wp, lp);
+}
+
+void CUsbMaker::OnRunMessage(WPARAM what, LPARAM code) {
+    if (what == kRunEnded) OnWorkEnded();
+    else m_work->OnFetchStep(static_cast<DownloadStep>(what), static_cast<int>(code));
 }
 
 void CUsbMaker::OnCommand(int id) {
@@ -191,7 +192,7 @@ void CUsbMaker::StartWork(StickJobKind kind) {
     StickWorkOrder order = MakeOrder(kind);
     if (m_adjust) m_adjust(order);
     ShowPage(3, false);
-    busy = true;
+    m_busy = true;
     if (!m_work->Start(std::move(order))) {
         ShowPage(1, true);
         ShowMessageBox(GetText(lit::kUsbMakeFailed), MB_ICONERROR, 0, 0);
@@ -206,11 +207,7 @@ void CUsbMaker::StopWork() {
 
 void CUsbMaker::OnWorkEnded() {
     m_work->Release();
-    StickWorkEnd end;
-    {
-        std::lock_guard<std::mutex> guard(m_endLock);
-        end = m_end;
-    }
+    const StickWorkEnd end = m_work->End();
     if (jobKind == 1) CheckLocalBootEntry();
     ShowPage(1, end.refresh);
     // A job stopped because the program is closing has been reported by
@@ -225,13 +222,7 @@ void CUsbMaker::PageSink::OnStatus(int line, const std::wstring& text) {
 }
 
 void CUsbMaker::PageSink::OnStep(DownloadStep step, int code) {
-    PostMessageW(page_.Handle(), kProgressMessage, static_cast<WPARAM>(step), code);
+    page_.PostRunMessage(static_cast<WPARAM>(step), code);
 }
 
-void CUsbMaker::PageSink::OnEnded(const StickWorkEnd& end) {
-    {
-        std::lock_guard<std::mutex> guard(page_.m_endLock);
-        page_.m_end = end;
-    }
-    PostMessageW(page_.Handle(), kProgressMessage, kWorkEnded, 0);
-}
+void CUsbMaker::PageSink::OnEnded(const StickWorkEnd&) { page_.PostRunMessage(kRunEnded); }

@@ -43,12 +43,7 @@ void CopyVolume(const std::wstring& source, const std::wstring& target, const st
 bool WriteLines(const std::wstring& path, const std::vector<std::wstring>& lines) {
     std::string text;
     for (const std::wstring& line : lines) text += ToUtf8(line) + "\n";
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    bool ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-              written == text.size();
-    return CloseHandle(file) && ok;
+    return WriteWholeFile(path, text);
 }
 
 }  // namespace

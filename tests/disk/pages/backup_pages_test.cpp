@@ -38,11 +38,11 @@ protected:
         ASSERT_NE(nullptr, box) << "no completion message";
         EXPECT_EQ(GetText(lit::kBoxTitleInformation), guitest::WindowText(box));
         // While the box is up the run is still the page's: the busy view.
-        EXPECT_EQ(1, page.Get().busy);
+        EXPECT_TRUE(page.Get().IsBusy());
         EXPECT_FALSE(page.Visible(CSBackupDlg::kStartBackupId));
         EXPECT_TRUE(page.Visible(CSBackupDlg::kStatusId));
         PostMessageW(box, WM_COMMAND, IDOK, 0);
-        ASSERT_TRUE(WaitUntil([&] { return page.Get().busy == 0; }));
+        ASSERT_TRUE(WaitUntil([&] { return !page.Get().IsBusy(); }));
         EXPECT_TRUE(page.Visible(CSBackupDlg::kStartBackupId));
         EXPECT_FALSE(page.Visible(CSBackupDlg::kStatusId));
     }
@@ -98,7 +98,7 @@ TEST_F(BackupPage, RestoreFromAFolderWithoutBackupsIsRefused) {
     HWND box = page.WaitForBox();
     ASSERT_NE(nullptr, box);
     EXPECT_EQ(GetText(lit::kBoxTitleError), guitest::WindowText(box));
-    EXPECT_EQ(0, page.Get().busy);
+    EXPECT_FALSE(page.Get().IsBusy());
     EXPECT_TRUE(page.Visible(CSBackupDlg::kStartRestoreId));
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(WaitUntil([&] { return page.Boxes().empty(); }));

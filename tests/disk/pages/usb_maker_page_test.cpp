@@ -163,7 +163,7 @@ TEST_F(UsbMakerPage, NoOnEveryQuestionStartsNothing) {
         page->Click(id);
         Answer(false);
         EXPECT_EQ(1, page->Get().page);
-        EXPECT_FALSE(page->Get().busy);
+        EXPECT_FALSE(page->Get().IsBusy());
     }
     // The image file exists: overwriting it is asked first.
     page->Click(CUsbMaker::kModeAutoId + 3);
@@ -244,7 +244,7 @@ TEST_F(UsbMakerPage, TheStickTestRunsVisibleAndHoldsOffDiskJobs) {
         page->Click(id);
         Answer(true);  // the refusal, not the job's question
         EXPECT_EQ(1, page->Get().page);
-        EXPECT_FALSE(page->Get().busy);
+        EXPECT_FALSE(page->Get().IsBusy());
     }
     // A second click while it runs starts nothing more.
     PostMessageW(page->Get().Handle(), WM_COMMAND, CUsbMaker::kTestQuickId, 0);
@@ -293,7 +293,7 @@ TEST_F(UsbMakerPage, ClosingDuringADiskStepStopsBeforeTheNextOne) {
     HWND box = page->WaitForBox(30000);
     ASSERT_NE(nullptr, box);
     EXPECT_EQ(GetText(lit::kBoxTitleWarning), guitest::WindowText(box));
-    EXPECT_FALSE(page->Get().Busy()) << "the message came before the job had stopped";
+    EXPECT_FALSE(page->Get().Work().Busy()) << "the message came before the job had stopped";
     const std::vector<std::wstring> expected = {L"varea /disk=2 /prepare", L"vpart 3 /del /all /y"};
     EXPECT_EQ(expected, runner.Lines());
     PostMessageW(box, WM_COMMAND, CMyMessageBox::kFirstButtonId, 0);

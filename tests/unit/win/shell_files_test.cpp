@@ -24,6 +24,23 @@ TEST(CopyFileTo, ResultCodes) {
     EXPECT_EQ(kTargetFolderMissing, CopyFileTo(dir / L"a.txt", dir / L"b.txt\\inner\\c.txt", false));
 }
 
+TEST(WriteWholeFile, ReplacesTheWholeFileOrFails) {
+    TestFolder dir;
+    TestFolder::Write(dir / L"a.txt", "a longer old text");
+    EXPECT_TRUE(WriteWholeFile(dir / L"a.txt", std::string("new")));
+    EXPECT_EQ("new", TestFolder::Read(dir / L"a.txt"));
+    const std::string bytes("x\0y", 3);
+    EXPECT_TRUE(WriteWholeFile(dir / L"b.bin", bytes.data(), bytes.size()));
+    EXPECT_EQ(bytes, TestFolder::Read(dir / L"b.bin"));
+    // Nothing to write: the file is made empty.
+    EXPECT_TRUE(WriteWholeFile(dir / L"a.txt", nullptr, 0));
+    EXPECT_EQ("", TestFolder::Read(dir / L"a.txt"));
+    // No folder for it, or a folder in its place.
+    EXPECT_FALSE(WriteWholeFile(dir / L"missing\\c.txt", std::string("c")));
+    CreateFolderTree(dir / L"sub");
+    EXPECT_FALSE(WriteWholeFile(dir / L"sub", std::string("c")));
+}
+
 TEST(CopyFileTo, CreatesMissingFoldersAndCopiesIntoExistingFolders) {
     TestFolder dir;
     TestFolder::Write(dir / L"图片.png", "png");
