@@ -67,6 +67,11 @@ public:
     virtual std::wstring LocalTimeText() = 0;
 };
 
+// The ways a stick is made: the page's mode buttons are the first four, in
+// this order; the refresh of a stick made earlier is a mode of its own.
+// Automatic mode tries the others in turn (usb/stick_ladder.h).
+enum class StickMode { kAuto = 0, kTwoPartition = 1, kOnePartition = 2, kImageWriter = 3, kRefresh = 4 };
+
 // Everything one job needs. The page fills it on the UI thread when the
 // user has said Yes and the fetch has the components.
 struct StickJob {
@@ -91,6 +96,10 @@ struct StickJob {
     DWORD captureTimeoutMs = 60000;  // the area measure
     DWORD areaWriteTimeoutMs = 600000;  // one image written into the hidden area
     DWORD settleMs = 2000;           // pause after a step
+
+    // Nothing more may be tried: the program is closing, or the gate has
+    // tripped (the stick is no longer the one confirmed).
+    bool Stopped() const { return (guard && guard->Tripped()) || (cancelled && cancelled()); }
 };
 
 // The outcome of a procedure: success, success with warnings (an optional

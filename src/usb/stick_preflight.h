@@ -4,7 +4,6 @@
 // stick, and a system image over 4 GiB has a partition that takes it.
 #pragma once
 #include "core/stick_sizes.h"
-#include "usb/stick_procedures.h"
 #include "usb/stick_steps.h"
 
 // The sizes of components 0, 3, 4, C and record E, in MB: the local

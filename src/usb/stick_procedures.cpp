@@ -4,7 +4,10 @@
 #include "core/stick_sizes.h"
 #include "usb/stick_area.h"
 #include "usb/stick_files.h"
+#include "usb/stick_ladder.h"
 #include "usb/stick_preflight.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -111,6 +114,9 @@ bool ApplyMainImage(StickSteps& steps, StickFiles& files, const StickCommands& c
 
 StickProcedures::StickProcedures(const StickJob& job) : job_(job) {}
 
+StickProcedures::StickProcedures(const StickJob& job, StickWriterInputs writer)
+    : job_(job), writer_(std::move(writer)) {}
+
 StickResult StickProcedures::MakeTwoPartitionStick() {
     StickResult result;
     StickSteps steps(job_, result);
@@ -199,10 +205,11 @@ StickResult StickProcedures::RefreshStick() {
     return result;
 }
 
-StickResult StickProcedures::MakeAutomatic() {
-    StickResult two = MakeTwoPartitionStick();
-    if (two.Succeeded() || (job_.guard && job_.guard->Tripped()) || (job_.cancelled && job_.cancelled())) return two;
-    return MakeOnePartitionStick();
+StickResult StickProcedures::ClimbAutomatic() {
+    std::vector<StickMode> rungs = StickRungs(StickMode::kAuto);
+    if (!writer_) rungs.erase(std::remove(rungs.begin(), rungs.end(), StickMode::kImageWriter), rungs.end());
+    const auto take = [this](StickMode rung) { return Run(rung); };
+    return ClimbStickLadder(rungs, take, [this] { return job_.Stopped(); }).result;
 }
 
 StickResult StickProcedures::Run(StickMode mode) {
@@ -210,7 +217,8 @@ StickResult StickProcedures::Run(StickMode mode) {
     case StickMode::kTwoPartition: return MakeTwoPartitionStick();
     case StickMode::kOnePartition: return MakeOnePartitionStick();
     case StickMode::kRefresh: return RefreshStick();
-    case StickMode::kAuto: return MakeAutomatic();
+    case StickMode::kImageWriter: return StickWriterMode(job_, writer_.value_or(StickWriterInputs{})).Make();
+    case StickMode::kAuto: return ClimbAutomatic();
     }
     return StickResult::Failure(L"?");
 }

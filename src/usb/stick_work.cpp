@@ -7,6 +7,7 @@
 #include "base/text_store.h"
 #include "online/download_texts.h"
 #include "online/image_store.h"
+#include "usb/stick_ladder.h"
 
 namespace {
 
@@ -123,39 +124,27 @@ StickWorkEnd StickWork::MakeStick() {
     if (!order_.checkStick || !order_.checkStick()) return Ended(StickWorkEnd::kFailed, GetText(lit::kUsbNoStick));
     if (!order_.calls.make) return Ended(StickWorkEnd::kFailed, GetText(lit::kUsbMakeFailed));
     if (order_.updateMode) {
-        const StickOutcome outcome = order_.calls.make(StickProcedureCalls::kRefresh);
+        const StickResult outcome = order_.calls.make(StickMode::kRefresh);
         return Finished(outcome, lit::kUsbRefreshDone, {});
     }
     return RunProcedures();
 }
 
-// The boot mode's procedures in order; the first that succeeds makes the
-// stick. The automatic mode falls through both layouts to the image writer.
+// The mode's ladder; the first rung that succeeds makes the stick, and a
+// failed stick names every rung's reason.
 StickWorkEnd StickWork::RunProcedures() {
-    using Calls = StickProcedureCalls;
-    std::vector<Calls::Procedure> steps;
-    switch (order_.bootMode) {
-    case 1: steps = {Calls::kTwoPartition}; break;
-    case 2: steps = {Calls::kOnePartition}; break;
-    case 3: steps = {Calls::kImageWriter}; break;
-    default: steps = {Calls::kTwoPartition, Calls::kOnePartition, Calls::kImageWriter}; break;
-    }
-    std::vector<std::wstring> failures;
-    StickOutcome outcome = StickOutcome::Failed(GetText(lit::kUsbMakeFailed));
-    for (Calls::Procedure step : steps) {
-        if (cancelled_) break;
-        outcome = order_.calls.make(step);
-        if (outcome.ok) break;
-        // A gate that stopped the first stops the rest with the same reason.
-        if (failures.empty() || failures.back() != outcome.reason) failures.push_back(outcome.reason);
-    }
-    if (!outcome.ok) return Ended(StickWorkEnd::kFailed, GetText(lit::kUsbMakeFailed) + Joined(failures));
-    std::vector<std::wstring> notes = outcome.warnings;
+    // A program closing before the first rung starts none.
+    if (cancelled_) return Ended(StickWorkEnd::kFailed, GetText(lit::kUsbMakeFailed));
+    const auto stopped = [this] { return cancelled_ || (order_.calls.stopped && order_.calls.stopped()); };
+    const StickClimb climb = ClimbStickLadder(StickRungs(order_.mode), order_.calls.make, stopped);
+    if (!climb.result.Succeeded())
+        return Ended(StickWorkEnd::kFailed, GetText(lit::kUsbMakeFailed) + Joined(climb.reasons));
+    std::vector<std::wstring> notes = climb.result.warnings;
     if (order_.fetch.withSystemImage && order_.fetch.systemImage) {
         StickWorkEnd copied = CopySystemImage(notes);
         if (copied.kind != StickWorkEnd::kDone) return copied;
     }
-    return Finished(outcome, lit::kUsbMakeDone, notes);
+    return Finished(climb.result, lit::kUsbMakeDone, notes);
 }
 
 // A split image is copied only when both parts are there: part 1 alone
@@ -206,8 +195,8 @@ DWORD CALLBACK StickWork::CopyProgress(LARGE_INTEGER total, LARGE_INTEGER done, 
 
 // Warnings of the procedure and the optional downloads that failed are
 // named: a stick without them is never reported as a plain success.
-StickWorkEnd StickWork::Finished(const StickOutcome& outcome, const char* success, std::vector<std::wstring> notes) {
-    if (!outcome.ok) return Ended(StickWorkEnd::kFailed, outcome.reason);
+StickWorkEnd StickWork::Finished(const StickResult& outcome, const char* success, std::vector<std::wstring> notes) {
+    if (!outcome.Succeeded()) return Ended(StickWorkEnd::kFailed, outcome.reason);
     for (const std::wstring& name : skipped_) notes.push_back(FillPattern(lit::kUsbOptionalMissingPattern, name));
     std::wstring text = GetText(success);
     if (!notes.empty()) text += GetText(lit::kUsbDoneWithNotes) + Joined(notes);
@@ -229,9 +218,9 @@ StickWorkEnd StickWork::BuildImage() {
         DeleteFileW(path.c_str());
     }
     Status(1, GetText(lit::kUsbBuildingImage));
-    const StickOutcome outcome = order_.calls.buildImage ? order_.calls.buildImage(path)
-                                                         : StickOutcome::Failed(GetText(lit::kUsbImageBuildFailed));
-    if (!outcome.ok) return Ended(StickWorkEnd::kFailed, GetText(lit::kUsbImageBuildFailed) + Joined({outcome.reason}));
+    const StickResult outcome = order_.calls.buildImage ? order_.calls.buildImage(path)
+                                                        : StickResult::Failure(GetText(lit::kUsbImageBuildFailed));
+    if (!outcome.Succeeded()) return Ended(StickWorkEnd::kFailed, GetText(lit::kUsbImageBuildFailed) + Joined({outcome.reason}));
     return Ended(StickWorkEnd::kDone, GetText(lit::kUsbImageBuilt) + path);
 }
 

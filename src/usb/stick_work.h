@@ -19,32 +19,26 @@
 
 #include "base/worker.h"
 #include "usb/stick_fetch.h"
+#include "usb/stick_job.h"
 
 enum class StickJobKind { kMake = 0, kBootEntry = 1, kBuildImage = 2, kRestore = 3, kFileSystem = 4 };
 
-// What a procedure reports: failed with the reason, or done, perhaps with
-// warnings about optional items.
-struct StickOutcome {
-    bool ok = true;
-    std::wstring reason;
-    std::vector<std::wstring> warnings;
-    static StickOutcome Failed(std::wstring why) { return {false, std::move(why), {}}; }
-};
-
-// The procedures the jobs call (the page binds them to the stick
+// The procedures the jobs call (usb/stick_calls.h binds them to the stick
 // procedures, tests to recorders).
 struct StickProcedureCalls {
-    enum Procedure { kTwoPartition, kOnePartition, kRefresh, kImageWriter };
-    std::function<StickOutcome(Procedure)> make;
-    std::function<StickOutcome(const std::wstring& imageFile)> buildImage;
+    // One rung of the mode's ladder (usb/stick_ladder.h), or the refresh.
+    std::function<StickResult(StickMode rung)> make;
+    std::function<StickResult(const std::wstring& imageFile)> buildImage;
     // Installs (true) or removes the local boot entry; false when it failed.
     std::function<bool(bool install)> bootEntry;
+    // Nothing more may be tried (StickJob::Stopped): no further rung.
+    std::function<bool()> stopped;
 };
 
 struct StickWorkOrder {
     StickJobKind kind = StickJobKind::kMake;
     StickFetchOrder fetch;          // make, boot entry and build image fetch first
-    int bootMode = 0;               // 0 automatic, 1 two partitions, 2 one partition, 3 image writer
+    StickMode mode = StickMode::kAuto;
     bool updateMode = false;        // refresh a stick made earlier
     bool entryInstalled = false;    // the boot entry job removes it
     std::wstring imagePath;         // the build-image job's file
@@ -115,7 +109,7 @@ private:
     StickWorkEnd BuildImage();
     StickWorkEnd Restore();
     StickWorkEnd ConvertFileSystem();
-    StickWorkEnd Finished(const StickOutcome& outcome, const char* success, std::vector<std::wstring> notes);
+    StickWorkEnd Finished(const StickResult& outcome, const char* success, std::vector<std::wstring> notes);
     void EndFetchFailed(int code);
     void Status(int line, const std::wstring& text) { sink_.OnStatus(line, text); }
     static DWORD CALLBACK CopyProgress(LARGE_INTEGER total, LARGE_INTEGER done, LARGE_INTEGER, LARGE_INTEGER, DWORD,

@@ -157,7 +157,7 @@ void CUsbMaker::ShowStickPage(bool show) {
     m_noStick.Show(show && !hasSticks);
     m_bootEntry.Show(show && theApp.m_stickSettings.componentA != -1);
     for (fw::Window* control : std::initializer_list<fw::Window*>{&m_imageEdit, &m_browse, &m_buildImage})
-        control->Show(show && bootMode == 3);
+        control->Show(show && bootMode == StickMode::kImageWriter);
 }
 
 void CUsbMaker::ShowSystemPage(bool show) {
@@ -240,7 +240,7 @@ void CUsbMaker::Paint() {
     DeleteObject(grey);
     if (page == 1) {
         DrawFrame(mem, {164, 23, 614, 176});
-        if (bootMode == 3) {
+        if (bootMode == StickMode::kImageWriter) {
             DrawPageText(mem, GetText(lit::kUsbImagePathLabel), {78, 242, 158, 277}, DT_RIGHT | DT_WORDBREAK, 0x212121);
             DrawFrame(mem, {160, 235, 450, 270});
         }

@@ -59,7 +59,7 @@ public:
     ~CUsbMaker() override;
 
     int page = 1;
-    int bootMode = 0;
+    StickMode bootMode = StickMode::kAuto;
     bool showFixedUsbDisks = false;
     int jobKind = 0;
     bool withSystemImage = false;
@@ -123,7 +123,7 @@ private:
     void ShowProgressPage(bool show);
     void Paint();
     void OnCommand(int id);
-    void OnBootMode(int mode);
+    void OnBootMode(StickMode mode);
     void OnCategoryTab(int list);
     void OnMake();
     void OnContinue(bool withImage);

@@ -39,7 +39,7 @@ void CUsbMaker::OnRunMessage(WPARAM what, LPARAM code) {
 }
 
 void CUsbMaker::OnCommand(int id) {
-    if (id >= kModeAutoId && id < kModeAutoId + 4) return OnBootMode(id - kModeAutoId);
+    if (id >= kModeAutoId && id < kModeAutoId + 4) return OnBootMode(static_cast<StickMode>(id - kModeAutoId));
     if (id >= kFirstTabId && id < kFirstTabId + 4) return OnCategoryTab(id - kFirstTabId + 1);
     switch (id) {
     case kShowFixedId:
@@ -66,11 +66,11 @@ void CUsbMaker::OnCommand(int id) {
     }
 }
 
-void CUsbMaker::OnBootMode(int mode) {
+void CUsbMaker::OnBootMode(StickMode mode) {
     if (mode == bootMode) return;
     bootMode = mode;
     for (fw::Window* control : std::initializer_list<fw::Window*>{&m_imageEdit, &m_browse, &m_buildImage})
-        control->Show(mode == 3);
+        control->Show(mode == StickMode::kImageWriter);
     InvalidateRect(Handle(), nullptr, TRUE);
 }
 
@@ -108,7 +108,7 @@ void CUsbMaker::OnMake() {
     if (!CaptureStick()) return;
     jobKind = 0;
     updateMode = false;
-    if (bootMode != 3 && theApp.m_stickSettings.OffersSystems()) {
+    if (bootMode != StickMode::kImageWriter && theApp.m_stickSettings.OffersSystems()) {
         ShowPage(2, false);
         return;
     }

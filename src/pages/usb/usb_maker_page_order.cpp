@@ -1,5 +1,5 @@
 // CUsbMaker's orders: what the fetch and the job get from the page and the
-// application state, and how the jobs reach the stick procedures and the
+// application state (usb/stick_calls.h binds the job to the stick), and the
 // local boot entry.
 #include "pages/usb/usb_maker_page.h"
 
@@ -14,18 +14,9 @@
 #include "online/down_wrapper.h"
 #include "online/image_store.h"
 #include "platform/platform.h"
-#include "usb/stick_procedures.h"
-#include "usb/stick_writer_mode.h"
+#include "usb/stick_calls.h"
 
 namespace {
-
-StickOutcome OutcomeOf(const StickResult& result) {
-    StickOutcome outcome;
-    outcome.ok = result.Succeeded();
-    outcome.reason = result.reason;
-    outcome.warnings = result.warnings;
-    return outcome;
-}
 
 std::wstring LocalEntryStamp() { return theApp.m_systemDrive + GetText(lit::kPreStampName); }
 
@@ -64,7 +55,7 @@ StickJob CUsbMaker::ProcedureJob() {
 StickWorkOrder CUsbMaker::MakeOrder(StickJobKind kind) {
     StickWorkOrder order;
     order.kind = kind;
-    order.bootMode = bootMode;
+    order.mode = bootMode;
     order.updateMode = updateMode;
     order.entryInstalled = entryInstalled;
     order.imagePath = imagePath;
@@ -75,7 +66,7 @@ StickWorkOrder CUsbMaker::MakeOrder(StickJobKind kind) {
     restore.label = theApp.m_stickSettings.Label();
     order.restoreArguments = core::tools::BuildCommand(restore);
     StickFetchOrder& fetch = order.fetch;
-    fetch.fetchNothing = bootMode == 3 && FileExists(imagePath) && !IsFolder(imagePath);
+    fetch.fetchNothing = bootMode == StickMode::kImageWriter && FileExists(imagePath) && !IsFolder(imagePath);
     fetch.withSystemImage = withSystemImage;
     if (withSystemImage && chosenSystem >= 0 && static_cast<size_t>(chosenSystem) < theApp.m_entryList.size())
         fetch.systemImage = &theApp.m_entryList[static_cast<size_t>(chosenSystem)];
@@ -88,39 +79,9 @@ StickWorkOrder CUsbMaker::MakeOrder(StickJobKind kind) {
             m_engine = std::make_unique<WrapperDownloadEngine>(*theApp.m_downloadEngine);
         fetch.engine = m_engine.get();
     }
-    StickGuard* guard = m_guard.get();
-    order.checkStick = [guard] { return guard && guard->Recheck() == GuardResult::kOk; };
-    const int disk = diskNumber;
-    UsbDiskScanner* scanner = &m_jobScanner;
-    // The data partition (table entry 1) of a stick with more than one
-    // volume: the first letter may be the small boot partition, which
-    // neither takes the system image nor may become NTFS.
-    order.stickLetter = [scanner, disk] {
-        scanner->Refresh();
-        int count = 0;
-        std::wstring letter;
-        scanner->GetLastLetterOfDisk(disk, count, letter);
-        if (count > 1) return scanner->FindLetterByKey(UsbDiskScanner::PartitionKey(disk, 1), letter, false) ? letter : std::wstring();
-        return scanner->GetFirstLetterOfDisk(disk, letter) ? letter : std::wstring();
-    };
-    const StickJob job = ProcedureJob();
     StickWriterInputs writer;
     writer.imagePath = imagePath;
-    order.calls.make = [job, writer](StickProcedureCalls::Procedure procedure) {
-        if (!job.machine) return StickOutcome::Failed(GetText(lit::kUsbMakeFailed));
-        StickProcedures procedures(job);
-        switch (procedure) {
-        case StickProcedureCalls::kTwoPartition: return OutcomeOf(procedures.MakeTwoPartitionStick());
-        case StickProcedureCalls::kOnePartition: return OutcomeOf(procedures.MakeOnePartitionStick());
-        case StickProcedureCalls::kRefresh: return OutcomeOf(procedures.RefreshStick());
-        case StickProcedureCalls::kImageWriter: return OutcomeOf(StickWriterMode(job, writer).Make());
-        }
-        return StickOutcome::Failed(GetText(lit::kUsbMakeFailed));
-    };
-    order.calls.buildImage = [job](const std::wstring& file) {
-        if (!job.machine) return StickOutcome::Failed(GetText(lit::kUsbImageBuildFailed));
-        return OutcomeOf(StickProcedures(job).BuildStickImage(file));
-    };
+    BindStickWork(order, ProcedureJob(), writer, m_jobScanner);
     order.calls.bootEntry = [this](bool install) { return RunBootEntry(install); };
     return order;
 }

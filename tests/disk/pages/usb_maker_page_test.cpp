@@ -108,10 +108,10 @@ protected:
                 order.fetch.engine = nullptr;  // every component is there
                 order.checkStick = [] { return true; };
                 if (realProcedures) return;
-                order.calls.make = [this](StickProcedureCalls::Procedure) {
+                order.calls.make = [this](StickMode) {
                     SetEvent(making);
                     WaitForSingleObject(go, 30000);
-                    return StickOutcome{};
+                    return StickResult{};
                 };
             });
         });

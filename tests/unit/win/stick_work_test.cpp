@@ -19,7 +19,7 @@
 
 namespace {
 
-using Procedure = StickProcedureCalls::Procedure;
+using Procedure = StickMode;
 
 // Steps queue up and the test's thread hands them back, as the page's
 // thread does with its posted messages.
@@ -120,10 +120,10 @@ protected:
         for (const StickRecord& component : settings.components)
             TestFolder::Write(folder + L"\\" + component.record.fileName, "component");
     }
-    StickWorkOrder Order(int bootMode = 1) {
+    StickWorkOrder Order(StickMode mode = StickMode::kTwoPartition) {
         StickWorkOrder order;
         order.kind = StickJobKind::kMake;
-        order.bootMode = bootMode;
+        order.mode = mode;
         order.stickFolderName = L"系统镜像";
         order.fetch.settings = &settings;
         order.fetch.links = &links;
@@ -137,7 +137,7 @@ protected:
             std::lock_guard<std::mutex> guard(lock);
             called.push_back(procedure);
             auto scripted = outcomes.find(procedure);
-            return scripted == outcomes.end() ? StickOutcome{} : scripted->second;
+            return scripted == outcomes.end() ? StickResult{} : scripted->second;
         };
         return order;
     }
@@ -168,7 +168,7 @@ protected:
     bool stickPresent = true;
     std::mutex lock;
     std::vector<Procedure> called;
-    std::map<Procedure, StickOutcome> outcomes;
+    std::map<Procedure, StickResult> outcomes;
     QueueSink sink;
     StickWork work{sink};
 };
@@ -178,7 +178,7 @@ TEST_F(StickWorkTest, EverythingPresentStartsTheJobAtOnce) {
     ASSERT_TRUE(work.Start(Order()));
     ASSERT_TRUE(sink.ServeUntilEnded(work));
     EXPECT_EQ(0, Creates());
-    EXPECT_EQ(std::vector<Procedure>{StickProcedureCalls::kTwoPartition}, Called());
+    EXPECT_EQ(std::vector<Procedure>{StickMode::kTwoPartition}, Called());
     EXPECT_EQ(StickWorkEnd::kDone, sink.Last().kind);
     EXPECT_EQ(GetText(lit::kUsbMakeDone), sink.Last().text);
     EXPECT_FALSE(work.Busy());
@@ -221,7 +221,7 @@ TEST_F(StickWorkTest, SystemImageFailingWhileTheJobWaits) {
     StickWorkOrder order = OrderWithSystem();
     ASSERT_TRUE(work.Start(order));
     ASSERT_TRUE(sink.ServeUntilEnded(work));
-    EXPECT_EQ(std::vector<Procedure>{StickProcedureCalls::kTwoPartition}, Called());
+    EXPECT_EQ(std::vector<Procedure>{StickMode::kTwoPartition}, Called());
     EXPECT_EQ(StickWorkEnd::kFailed, sink.Last().kind);
     EXPECT_EQ(GetText(lit::kUsbImageMissing), sink.Last().text);
     EXPECT_FALSE(work.Busy());
@@ -251,7 +251,7 @@ TEST_F(StickWorkTest, SplitImageIsCopiedOnlyWithBothParts) {
     StickWorkOrder order = OrderWithSystem();
     ASSERT_TRUE(work.Start(order));
     ASSERT_TRUE(sink.ServeUntilEnded(work));
-    EXPECT_EQ(std::vector<Procedure>{StickProcedureCalls::kTwoPartition}, Called());
+    EXPECT_EQ(std::vector<Procedure>{StickMode::kTwoPartition}, Called());
     EXPECT_EQ(StickWorkEnd::kFailed, sink.Last().kind);
     EXPECT_EQ(GetText(lit::kUsbImagePart2Missing), sink.Last().text);
     EXPECT_FALSE(FileExists(stick + L"\\系统镜像\\os.gho")) << "part 1 alone was copied";
@@ -283,32 +283,31 @@ TEST_F(StickWorkTest, OptionalExtraThatFailedIsNamedInTheEnd) {
 
 TEST_F(StickWorkTest, BootModesAndTheirFallThrough) {
     PutComponents();
-    const Procedure two = StickProcedureCalls::kTwoPartition, one = StickProcedureCalls::kOnePartition,
-                    writer = StickProcedureCalls::kImageWriter;
+    const Procedure two = StickMode::kTwoPartition, one = StickMode::kOnePartition, writer = StickMode::kImageWriter;
     struct Case {
-        int bootMode;
+        StickMode mode;
         bool twoFails, oneFails, writerFails;
         std::vector<Procedure> called;
         StickWorkEnd::Kind kind;
     } cases[] = {
-        {0, false, false, false, {two}, StickWorkEnd::kDone},
-        {0, true, false, false, {two, one}, StickWorkEnd::kDone},
-        {0, true, true, false, {two, one, writer}, StickWorkEnd::kDone},
-        {0, true, true, true, {two, one, writer}, StickWorkEnd::kFailed},
-        {1, true, false, false, {two}, StickWorkEnd::kFailed},
-        {2, true, false, false, {one}, StickWorkEnd::kDone},
-        {3, true, true, false, {writer}, StickWorkEnd::kDone},
-        {3, false, false, true, {writer}, StickWorkEnd::kFailed},
+        {StickMode::kAuto, false, false, false, {two}, StickWorkEnd::kDone},
+        {StickMode::kAuto, true, false, false, {two, one}, StickWorkEnd::kDone},
+        {StickMode::kAuto, true, true, false, {two, one, writer}, StickWorkEnd::kDone},
+        {StickMode::kAuto, true, true, true, {two, one, writer}, StickWorkEnd::kFailed},
+        {StickMode::kTwoPartition, true, false, false, {two}, StickWorkEnd::kFailed},
+        {StickMode::kOnePartition, true, false, false, {one}, StickWorkEnd::kDone},
+        {StickMode::kImageWriter, true, true, false, {writer}, StickWorkEnd::kDone},
+        {StickMode::kImageWriter, false, false, true, {writer}, StickWorkEnd::kFailed},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.bootMode);
+        SCOPED_TRACE(static_cast<int>(c.mode));
         called.clear();
         outcomes.clear();
         sink.Clear();
-        if (c.twoFails) outcomes[two] = StickOutcome::Failed(L"两分区失败");
-        if (c.oneFails) outcomes[one] = StickOutcome::Failed(L"单分区失败");
-        if (c.writerFails) outcomes[writer] = StickOutcome::Failed(L"写入镜像失败");
-        ASSERT_TRUE(work.Start(Order(c.bootMode)));
+        if (c.twoFails) outcomes[two] = StickResult::Failure(L"两分区失败");
+        if (c.oneFails) outcomes[one] = StickResult::Failure(L"单分区失败");
+        if (c.writerFails) outcomes[writer] = StickResult::Failure(L"写入镜像失败");
+        ASSERT_TRUE(work.Start(Order(c.mode)));
         ASSERT_TRUE(sink.ServeUntilEnded(work));
         EXPECT_EQ(c.called, Called());
         EXPECT_EQ(c.kind, sink.Last().kind);
@@ -317,7 +316,7 @@ TEST_F(StickWorkTest, BootModesAndTheirFallThrough) {
         for (const auto& [procedure, outcome] : outcomes) {
             const bool ran = std::find(c.called.begin(), c.called.end(), procedure) != c.called.end();
             const bool said = text.find(outcome.reason) != std::wstring::npos;
-            EXPECT_EQ(ran && c.kind == StickWorkEnd::kFailed, said) << "procedure " << procedure;
+            EXPECT_EQ(ran && c.kind == StickWorkEnd::kFailed, said) << "procedure " << static_cast<int>(procedure);
         }
     }
 }
@@ -333,11 +332,11 @@ TEST_F(StickWorkTest, SwappedStickStopsBeforeAnyProcedure) {
 
 TEST_F(StickWorkTest, RefreshRunsOnlyTheRefresh) {
     PutComponents();
-    StickWorkOrder order = Order(0);
+    StickWorkOrder order = Order(StickMode::kAuto);
     order.updateMode = true;
     ASSERT_TRUE(work.Start(order));
     ASSERT_TRUE(sink.ServeUntilEnded(work));
-    EXPECT_EQ(std::vector<Procedure>{StickProcedureCalls::kRefresh}, Called());
+    EXPECT_EQ(std::vector<Procedure>{StickMode::kRefresh}, Called());
     EXPECT_EQ(GetText(lit::kUsbRefreshDone), sink.Last().text);
 }
 
