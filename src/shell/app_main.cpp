@@ -5,6 +5,7 @@
 
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "base/text_encoding.h"
@@ -51,6 +52,24 @@ public:
 // The simulated machine is described in a file beside the program. It is
 // opened as a copy, so a run never changes the description or its volumes.
 platform::SimulatedStorage* g_demoMachine = nullptr;
+
+// "Boot" of "\Boot\BCD": the entry of a drive's root a path lies under.
+std::wstring RootEntry(const wchar_t* path) {
+    std::wstring name = path;
+    name.erase(0, name.find_first_not_of(L'\\'));
+    return name.substr(0, name.find(L'\\'));
+}
+
+// What of the system drive's root a restart snapshot keeps: the markers, our
+// folders and the boot files the preparation may write there. The rest of
+// that drive is the test prefix's own Windows, not the machine's.
+std::vector<std::wstring> SystemDriveEntries() {
+    std::vector<std::wstring> names;
+    for (const char* id : {lit::kTaskMarkerImaging, lit::kTaskMarkerInstall, lit::kPreFolderA, lit::kPreFolderB,
+                           lit::kImageFolderName, lit::kPreStoreMbr, lit::kPreIniMenu, lit::kStickBootManager})
+        names.push_back(RootEntry(GetText(id)));
+    return names;
+}
 
 platform::SimulatedStorage* OpenDemoMachine() {
     auto* storage = g_demoMachine = new platform::SimulatedStorage();
@@ -117,7 +136,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // home once they let go.
     theApp.CloseImageFiles();
     if (g_demoMachine && theApp.m_rebootOnExit)
-        g_demoMachine->SaveSnapshot(theApp.m_moduleDir + L"\\" + GetText(lit::kSimRestartSnapshot));
+        g_demoMachine->SaveSnapshot(theApp.m_moduleDir + L"\\" + GetText(lit::kSimRestartSnapshot),
+                                    SystemDriveEntries());
     if (g_demoMachine) g_demoMachine->Close();
 #endif
     return result;

@@ -4,8 +4,9 @@
 // the default image path; the restore picks an image through the open
 // dialog and is asked about first. What the pre-boot side would find is
 // compared with reviewed golden files: the boot tool's log, the boot
-// stores, every file of every volume, the task file and hidden settings
-// deciphered, the marker and the journal's reboot line.
+// stores, every file of every volume, the snapshot's own machine
+// description (and that it opens as a machine), the task file and hidden
+// settings deciphered, the marker and the journal's reboot line.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -64,6 +65,8 @@ protected:
         EXPECT_TRUE(MatchesGolden(name, L"journal.txt", replay::ReadBytes(machine.Folder() + L"\\VevoreSim.journal")));
         EXPECT_TRUE(MatchesGolden(name, L"bcd-log.txt", replay::ReadBytes(machine.Folder() + L"\\bcd.log")));
         EXPECT_TRUE(MatchesGolden(name, L"files.txt", replay::Listing(snapshot)));
+        EXPECT_TRUE(MatchesGolden(name, L"machine.txt", replay::ReadBytes(snapshot + L"\\VevoreSim.machine")));
+        EXPECT_TRUE(replay::OpensAsMachine(snapshot));
         EXPECT_TRUE(MatchesGolden(name, L"stores.txt", replay::Stores(snapshot)));
         const std::wstring task = replay::FindInSnapshot(snapshot, GetText(lit::kTaskIniName));
         const std::wstring settings = replay::FindInSnapshot(snapshot, GetText(lit::kHiddenIniName));

@@ -4,6 +4,7 @@
 // would find afterwards is compared with reviewed golden files: the boot
 // tool's log, the boot stores and their copies, the task file and hidden
 // settings deciphered, every file of every volume with its digest, the
+// snapshot's own machine description (and that it opens as a machine), the
 // marker, and the journal's reboot line.
 #include <windows.h>
 
@@ -104,6 +105,8 @@ protected:
                                   replay::ReadBytes(machine.Folder() + L"\\VevoreSim.journal")));
         EXPECT_TRUE(MatchesGolden(road.name, L"bcd-log.txt", replay::ReadBytes(machine.Folder() + L"\\bcd.log")));
         EXPECT_TRUE(MatchesGolden(road.name, L"files.txt", replay::Listing(snapshot)));
+        EXPECT_TRUE(MatchesGolden(road.name, L"machine.txt", replay::ReadBytes(snapshot + L"\\VevoreSim.machine")));
+        EXPECT_TRUE(replay::OpensAsMachine(snapshot));
         EXPECT_TRUE(MatchesGolden(road.name, L"stores.txt", replay::Stores(snapshot)));
         const std::wstring task = replay::FindInSnapshot(snapshot, GetText(lit::kTaskIniName));
         const std::wstring settings = replay::FindInSnapshot(snapshot, GetText(lit::kHiddenIniName));

@@ -35,11 +35,14 @@ public:
     bool OpenCopy(const std::wstring& machineFile, const std::wstring& sandbox, std::wstring& error);
     // Puts every volume folder back home (and deletes the sandbox).
     void Close();
-    // What a machine restarted now would find: every volume's files copied to
-    // `target`\diskN-partM, the description as it stands, and files.txt
-    // listing each file with its size, attributes and MD5. Puts every volume
-    // back home first; the storage is left for Close.
-    bool SaveSnapshot(const std::wstring& target);
+    // What a machine restarted now would find, as a machine of its own: every
+    // volume's files copied to `target`\diskN-partM, the description with
+    // those folders and without temporary letters, the disks' written
+    // sectors, and files.txt listing each file with its size, attributes and
+    // MD5. The volume lettered C: is the prefix's own drive: of its root only
+    // the entries named in `systemDriveNames` (files or folders) are taken.
+    // Puts every volume back home first; the storage is left for Close.
+    bool SaveSnapshot(const std::wstring& target, const std::vector<std::wstring>& systemDriveNames);
     // A machine kept in memory only: no file, no folders.
     void SetMachine(const sim::Machine& machine);
     sim::Machine GetMachine() const;
