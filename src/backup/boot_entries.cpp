@@ -33,9 +33,10 @@ bool BootTask::AddImageBootEntry(const BootPartition& partition) {
     }
     if (partition.style == core::BootStyle::kGpt && in_.isWow64 && in_.systemOsName == GetText(lit::kPreGptFilesSystem))
         ReplaceGptBootFiles(partition.letter);
-    core::BootPlan plan = core::BuildImageEntryPlan(BootCommandTextsFromStore(), EntryRequest(partition),
-                                                    GetText(lit::kPreStoreDoneSuffix));
-    return RunPlan(plan, partition.store);
+    const core::BootEntryRequest request = EntryRequest(partition);
+    core::BootPlan plan =
+        core::BuildImageEntryPlan(BootCommandTextsFromStore(), request, GetText(lit::kPreStoreDoneSuffix));
+    return RunPlan(plan, {partition.store, request.entryId, request.optionsId});
 }
 
 bool BootTask::AddSystemCopyBootEntry(const BootPartition& partition, bool keepNextBoot, bool reuseIdentifiers) {
@@ -55,28 +56,65 @@ bool BootTask::AddSystemCopyBootEntry(const BootPartition& partition, bool keepN
     }
     core::BootPlan plan =
         core::BuildSystemCopyPlan(BootCommandTextsFromStore(), request, keepNextBoot, reuseIdentifiers);
-    return RunPlan(plan, partition.store);
+    return RunPlan(plan, {partition.store, request.entryId, request.optionsId});
 }
 
 void BootTask::RemoveBootEntries(const BootPartition& partition) {
-    RunPlan(core::BuildRemovalPlan(BootCommandTextsFromStore(), partition.store, GetText(lit::kPreEntryId),
-                                   GetText(lit::kPreOptionsId)),
-            partition.store);
+    RunCommands(core::BuildRemovalPlan(BootCommandTextsFromStore(), partition.store, GetText(lit::kPreEntryId),
+                                       GetText(lit::kPreOptionsId)));
 }
 
-bool BootTask::RunPlan(const core::BootPlan& plan, const std::wstring& store) {
-    const std::wstring tool = ToolPath();
+// The commands before the creation clear leftovers and may fail (there is
+// nothing to delete); from the creation on, an entry with a setting, its
+// place in the menu or the next start missing would start the wrong thing
+// or nothing, so it is taken back instead.
+bool BootTask::RunPlan(const core::BootPlan& plan, const ArmedEntry& entry) {
+    bool created = false;
+    bool complete = true;
     for (const core::BootStep& step : plan) {
+        if (Stopped()) {
+            complete = false;
+            break;
+        }
         if (step.kind == core::BootStepKind::kCopyStore) {
-            BackUpStore(store, store + step.text);
+            BackUpStore(entry.store, entry.store + step.text);
             continue;
         }
-        int code = runner_ ? runner_(tool, step.text) : RunAndWait(tool, step.text);
-        if (!step.gate) continue;
-        if (code != 0) return false;
-        Note(GetText(lit::kPreJournalGate));
+        const int code = RunTool(step.text);
+        if (!created && !step.gate) continue;
+        if (code != 0) {
+            complete = false;
+            break;
+        }
+        if (step.gate) {
+            created = true;
+            armed_.push_back(entry);
+            Note(GetText(lit::kPreJournalGate));
+        }
     }
-    return true;
+    if (!created) return false;
+    if (!complete) TakeBack(entry);
+    return complete;
+}
+
+void BootTask::TakeBack(const ArmedEntry& entry) {
+    RunCommands(core::BuildRemovalPlan(BootCommandTextsFromStore(), entry.store, entry.entryId, entry.optionsId));
+    for (auto it = armed_.begin(); it != armed_.end(); ++it) {
+        if (it->store == entry.store && it->entryId == entry.entryId) {
+            armed_.erase(it);
+            break;
+        }
+    }
+    Note(GetText(lit::kPreJournalTakenBack) + entry.store);
+}
+
+void BootTask::RunCommands(const core::BootPlan& plan) {
+    for (const core::BootStep& step : plan)
+        if (step.kind == core::BootStepKind::kRun) RunTool(step.text);
+}
+
+int BootTask::RunTool(const std::wstring& arguments) {
+    return runner_ ? runner_(ToolPath(), arguments) : RunAndWait(ToolPath(), arguments);
 }
 
 // Never over an earlier backup. Windows keeps its own system store open,
@@ -87,7 +125,7 @@ void BootTask::BackUpStore(const std::wstring& store, const std::wstring& backup
     if (CopyFile(store, backup, true) == 1 || !FileExists(store)) return;
     std::wstring arguments =
         GetText(lit::kPreStoreOpen) + store + GetText(lit::kPreExport) + backup + GetText(lit::kPreExportClose);
-    int code = runner_ ? runner_(ToolPath(), arguments) : RunAndWait(ToolPath(), arguments);
+    int code = RunTool(arguments);
     bool exported = code == 0 && FileExists(backup);
     std::wstring line = GetText(exported ? lit::kPreExportNote : lit::kPreExportFailedNote) + backup;
     OutputDebugStringW((line + L"\n").c_str());

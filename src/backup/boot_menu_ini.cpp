@@ -12,13 +12,28 @@ constexpr DWORD kSystemHidden = FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_HIDDEN;
 
 void SetAttributes(const std::wstring& path, DWORD attributes) { SetFileAttributesW(path.c_str(), attributes); }
 
+std::wstring ReadMenuDefault(const std::wstring& menu) {
+    wchar_t value[512] = {};
+    GetPrivateProfileStringW(GetText(lit::kPreIniLoaderSection), GetText(lit::kPreIniDefaultKey), L"", value, 512,
+                             menu.c_str());
+    return value;
+}
+
 }  // namespace
 
+// A menu entry naming a loader that is not on the partition would start
+// nothing: without the loader in the work folder the menu is left alone.
 bool BootTask::AddIniBootEntry(const std::wstring& letter, bool keepDefault) {
     const std::wstring menu = letter + GetText(lit::kPreIniMenu);
-    if (!FileExists(menu)) return false;
-    CopyFile(in_.workDir + GetText(lit::kPreIniLoader), letter + GetText(lit::kPreIniLoader), true);
-    if (!FileExists(letter + GetText(lit::kPreIniSecondLoader))) return false;
+    if (!FileExists(menu) || !IniMenuLoaderPresent()) return false;
+    const std::wstring loader = letter + GetText(lit::kPreIniLoader);
+    CopyFile(in_.workDir + GetText(lit::kPreIniLoader), loader, true);
+    if (!FileExists(loader) || !FileExists(letter + GetText(lit::kPreIniSecondLoader))) return false;
+    ArmedMenu armed;
+    armed.letter = letter;
+    armed.replacedDefault = !keepDefault;
+    armed.oldDefault = ReadMenuDefault(menu);
+    menus_.push_back(armed);
     SetAttributes(letter + GetText(lit::kPreIniProtected), kProtected);
     SetAttributes(menu, FILE_ATTRIBUTE_NORMAL);
     if (!keepDefault) {
@@ -39,13 +54,16 @@ bool BootTask::AddIniBootEntry(const std::wstring& letter, bool keepDefault) {
     return true;
 }
 
-bool BootTask::RemoveIniBootEntry(const std::wstring& letter) {
+bool BootTask::RemoveIniBootEntry(const std::wstring& letter, const std::wstring* oldDefault) {
     const std::wstring menu = letter + GetText(lit::kPreIniMenu);
     if (!FileExists(menu)) return false;
     SetAttributes(letter + GetText(lit::kPreIniProtected), FILE_ATTRIBUTE_NORMAL);
     DeleteFileForced((letter + GetText(lit::kPreIniLoader)).c_str());
     SetAttributes(menu, FILE_ATTRIBUTE_NORMAL);
     WritePrivateProfileStringW(GetText(lit::kPreIniSystemsSection), GetText(lit::kPreIniEntry), nullptr, menu.c_str());
+    if (oldDefault)
+        WritePrivateProfileStringW(GetText(lit::kPreIniLoaderSection), GetText(lit::kPreIniDefaultKey),
+                                   oldDefault->empty() ? nullptr : oldDefault->c_str(), menu.c_str());
     SetAttributes(menu, kSystemHidden);
     return true;
 }

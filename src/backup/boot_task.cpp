@@ -94,6 +94,7 @@ int BootTask::PrepareVevOreBoot() {
     }
     int armed = 0;
     for (const BootPartition& partition : FindBootPartitions()) {
+        if (Stopped()) break;
         Note(GetText(lit::kPreJournalPartition) + partition.letter + L" " +
              GetText(partition.style == core::BootStyle::kGpt ? lit::kPreJournalGpt : lit::kPreJournalMbr) + L" " +
              partition.store);
@@ -103,8 +104,22 @@ int BootTask::PrepareVevOreBoot() {
         if (entry || menuEntry) ++armed;
         if (systemCopyPresent && OnSystemDisk(partition.index)) AddSystemCopyBootEntry(partition, false, false);
     }
-    return armed;
+    return Stopped() ? 0 : armed;
 }
+
+void BootTask::Disarm() {
+    // Newest first, as a stack is unwound.
+    while (!armed_.empty()) TakeBack(armed_.back());
+    for (auto menu = menus_.rbegin(); menu != menus_.rend(); ++menu)
+        RemoveIniBootEntry(menu->letter, menu->replacedDefault ? &menu->oldDefault : nullptr);
+    menus_.clear();
+    for (const std::wstring& file : madeFiles_) DeleteFileForced(file.c_str());
+    madeFiles_.clear();
+    RemoveTaskFile();
+    disks_.UnmountTemporaryLetters();
+}
+
+bool BootTask::IniMenuLoaderPresent() const { return FileExists(in_.workDir + GetText(lit::kPreIniLoader)); }
 
 void BootTask::InstallLocalBootEntry() {
     disks_.MountLetterlessPartitions();

@@ -77,17 +77,30 @@ public:
     void SplitImagePath(const std::wstring& path);
     // The number of boot partitions whose entry was created and armed for
     // the next start. Zero means the restart would not reach the pre-boot
-    // environment.
+    // environment. A stop (SetCancel) ends it after the command in hand.
     int PrepareVevOreBoot();
     void InstallLocalBootEntry();
     void RemoveLocalBootEntry();
-    void WriteTaskFile(const TaskRequest& request);
+    // Written under a temporary name, read back and deciphered, then moved
+    // into place: false when any of it failed (nothing of it is left then).
+    bool WriteTaskFile(const TaskRequest& request);
     // Removes the task file and every marker (nothing is to be done after
     // the restart).
     void RemoveTaskFile();
+    // Takes back everything this object armed: its entries in every store,
+    // its INI menu entries, the task file and markers, the temporary
+    // letters. What is left is the machine as it would start without us.
+    void Disarm();
+    // Asked before every command of the boot tool.
+    void SetCancel(std::function<bool()> cancelled) { cancelled_ = std::move(cancelled); }
+    // An INI-menu system is started through the loader the menu names; we
+    // ship none, so without it in the work folder nothing may be armed.
+    bool IniMenuLoaderPresent() const;
 
+    // True when the menu names the loader and the loader is there.
     bool AddIniBootEntry(const std::wstring& letter, bool keepDefault);
-    bool RemoveIniBootEntry(const std::wstring& letter);
+    // With `oldDefault` the menu's default goes back to it as well.
+    bool RemoveIniBootEntry(const std::wstring& letter, const std::wstring* oldDefault = nullptr);
     // True when the entry was created and every command after it ran.
     bool AddImageBootEntry(const BootPartition& partition);
     bool AddSystemCopyBootEntry(const BootPartition& partition, bool keepNextBoot, bool reuseIdentifiers);
@@ -110,7 +123,26 @@ private:
     bool OnSystemDisk(size_t index) const;
     const BootPartition* FirstOnSystemDisk(const std::vector<BootPartition>& partitions) const;
     core::BootEntryRequest EntryRequest(const BootPartition& partition) const;
-    bool RunPlan(const core::BootPlan& plan, const std::wstring& store);
+    // An entry this object made, to be deleted again by Disarm.
+    struct ArmedEntry {
+        std::wstring store;
+        std::wstring entryId;
+        std::wstring optionsId;
+    };
+    // An INI menu this object edited, and its default before.
+    struct ArmedMenu {
+        std::wstring letter;
+        std::wstring oldDefault;
+        bool replacedDefault = false;
+    };
+    // Runs an entry's plan. Every command from the entry's creation on must
+    // succeed: when one fails (or a stop comes) the entry is deleted again.
+    bool RunPlan(const core::BootPlan& plan, const ArmedEntry& entry);
+    // Runs the commands whatever they answer (removals).
+    void RunCommands(const core::BootPlan& plan);
+    int RunTool(const std::wstring& arguments);
+    void TakeBack(const ArmedEntry& entry);
+    bool Stopped() const { return cancelled_ && cancelled_(); }
     void BackUpStore(const std::wstring& store, const std::wstring& backup);
     // True when the support file is at `target` afterwards.
     bool CopySupportFile(core::BootStyle style, const std::wstring& target);
@@ -125,5 +157,10 @@ private:
     platform::System* system_;
     std::function<void(const std::wstring&)> journal_;
     BootFileCopier copier_;
+    std::function<bool()> cancelled_;
+    std::vector<ArmedEntry> armed_;
+    std::vector<ArmedMenu> menus_;
+    // Files this run made beside the task (the backup's companion file).
+    std::vector<std::wstring> madeFiles_;
 };
 

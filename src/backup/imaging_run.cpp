@@ -38,6 +38,7 @@ std::wstring ImagingEndText(const ImagingEnd& end) {
     case ImagingOutcome::kEngineMissing: return DownloadFailureText(kFailEngineMissing);
     case ImagingOutcome::kNoPreBootFile: return GetText(lit::kImagingNoPreBoot);
     case ImagingOutcome::kNoBootEntry: return GetText(lit::kImagingNoBootEntry);
+    case ImagingOutcome::kNotArmed: return RestartOutcomeText(end.finish, false);
     case ImagingOutcome::kArmed: break;
     }
     return std::wstring();
@@ -110,7 +111,8 @@ void ImagingRun::StartFinish() {
     if (cancelled_) return;
     if (!finish_.Start([this] { Finish(); })) {
         ImagingEnd end;
-        end.outcome = ImagingOutcome::kNoBootEntry;
+        end.outcome = ImagingOutcome::kNotArmed;
+        end.finish = RestartOutcome::kNotStarted;
         Ended(end);
     }
 }
@@ -123,17 +125,25 @@ void ImagingRun::Finish() {
     }
     finish.directDownload = false;
     finish.cancelled = [this] { return cancelled_.load(); };
+    // Decided under the lock Cancel takes: stopped and disarmed, or past
+    // the point where a stop could still take it back.
+    finish.commit = [this] {
+        std::lock_guard<std::mutex> guard(lock_);
+        return !cancelled_.load();
+    };
     const RestartOutcome outcome =
         RunInstallPreparation(finish, [this](const wchar_t* text) { sink_.OnStatus(text); });
-    if (outcome == RestartOutcome::kCancelled || cancelled_) {
+    if (outcome == RestartOutcome::kCancelled) {
         running_ = false;
         return;
     }
     ImagingEnd end;
+    end.finish = outcome;
     switch (outcome) {
     case RestartOutcome::kArmed: end.outcome = ImagingOutcome::kArmed; break;
     case RestartOutcome::kNoPreBootFile: end.outcome = ImagingOutcome::kNoPreBootFile; break;
-    default: end.outcome = ImagingOutcome::kNoBootEntry; break;
+    case RestartOutcome::kNoBootEntry: end.outcome = ImagingOutcome::kNoBootEntry; break;
+    default: end.outcome = ImagingOutcome::kNotArmed; break;
     }
     Ended(end);
     if (end.outcome == ImagingOutcome::kArmed) sink_.OnRestart();

@@ -47,12 +47,14 @@ enum class ImagingOutcome {
     kEngineMissing,   // a file must be downloaded and the engine cannot be loaded
     kNoPreBootFile,   // the pre-boot image is not there (its optional download failed)
     kNoBootEntry,     // no boot partition took the entry: no task, no restart
+    kNotArmed,        // the finish ended otherwise (`finish` says how); nothing left armed
 };
 
 struct ImagingEnd {
     ImagingOutcome outcome = ImagingOutcome::kArmed;
     int code = 0;
     std::wstring itemName;  // the file that failed
+    RestartOutcome finish = RestartOutcome::kArmed;
 };
 
 // The message the user is shown for a run that did not arm the boot.
@@ -93,6 +95,8 @@ public:
     bool Running() const { return running_; }
     // Checking or downloading: what Cancel stops.
     bool Downloading() const { return download_.IsBusy(); }
+    // A stop was asked for (Cancel may still be waiting for a step).
+    bool StopAsked() const { return cancelled_; }
     // Stops the run: the engine task and its partial file are deleted, a
     // finish that has begun ends without a task; nothing more is reported
     // and no restart is asked for. Returns when every thread has ended.

@@ -26,17 +26,29 @@ struct RestartJob {
     std::function<void()> recordChoice;
     BootToolRunner runner;  // the process runner when empty
     platform::System* system = nullptr;
-    // Asked once the boot is armed and again after the task is written: a
-    // run the user stopped leaves no task behind and asks for no restart.
+    // Asked before every boot tool command and after the task is written:
+    // a run the user stopped is disarmed and asks for no restart.
     std::function<bool()> cancelled;
+    // Asked last, once everything is armed and written: false takes it all
+    // back. A stop that comes after a true answer is too late: the restart
+    // is asked for.
+    std::function<bool()> commit;
 };
 
+// Every outcome but kArmed leaves nothing of the run armed.
 enum class RestartOutcome {
-    kArmed,          // the restart will start the pre-boot environment
-    kNoPreBootFile,  // the chosen file is missing or unchecked: nothing done
-    kNoBootEntry,    // no boot partition took the entry: no task, no restart
-    kCancelled,      // stopped by the user: no task, no restart
+    kArmed,               // the restart will start the pre-boot environment
+    kNoPreBootFile,       // the chosen file is missing or unchecked: nothing done
+    kNoBootEntry,         // no boot partition took the entry: no task, no restart
+    kCancelled,           // stopped by the user: no task, no restart
+    kTaskNotWritten,      // the task file could not be written whole
+    kIniMenuUnsupported,  // the system starts through an INI menu we cannot arm
+    kNotStarted,          // the worker could not be started: nothing done
 };
+
+// What the user is told about a run that did not arm the boot; `install`
+// chooses the reinstall wording over the backup and restore one.
+std::wstring RestartOutcomeText(RestartOutcome outcome, bool install);
 
 // `status` receives the texts of the steps.
 RestartOutcome RunInstallPreparation(const RestartJob& job, const std::function<void(const wchar_t*)>& status);

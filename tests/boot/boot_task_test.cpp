@@ -3,6 +3,7 @@
 // where the gate stops, and how the image path is split.
 #include "backup/boot_task.h"
 #include "boot_harness.h"
+#include "base/process_runner.h"
 
 namespace {
 
@@ -310,3 +311,76 @@ TEST_F(UefiOnMbr, EfiTypePartitionTakesTheEntryOnlyUnderUefi) {
 }
 
 }  // namespace
+
+// Every command from the entry's creation on counts: when the settings, the
+// menu place or the next start cannot be set, the entry and its options are
+// deleted again and the store is not counted as armed.
+TEST_F(BootPreparation, AFailedCommandAfterTheCreationTakesTheEntryBack) {
+    const std::wstring store = machine.Storage().HomeFolder(0, 1) + kGptStore;
+    for (const wchar_t* command : {L"/bootsequence", L"/displayorder", L"winpe yes"}) {
+        harness.Script(std::wstring(command) + L" => 1\n");
+        BootTask task = Task(Inputs());
+        EXPECT_EQ(0, task.PrepareVevOreBoot()) << command;
+        BootStoreState state = BootStoreState::Replay(ReadLines(store));
+        EXPECT_FALSE(state.Has(kEntry)) << command;
+        EXPECT_FALSE(state.Has(kOptions)) << command;
+        EXPECT_EQ(L"", state.bootSequence) << command;
+        EXPECT_TRUE(state.displayOrder.empty()) << command;
+        task.Disarm();
+    }
+}
+
+// A stop waits for the command in hand, runs no further one and takes back
+// what was made; so does every other end that is not a restart.
+TEST_F(BootPreparation, AStopDuringTheCommandsTakesBackWhatWasMade) {
+    int commands = 0;
+    BootTask task(machine.scanner, Inputs(), [&commands](const std::wstring& program, const std::wstring& arguments) {
+        ++commands;
+        return RunAndWait(program, arguments);
+    }, &harness.clock);
+    task.SplitImagePath(imageFolder + L"\\PE\\vpe.wim");
+    task.SetCancel([&commands] { return commands >= 9; });
+    EXPECT_EQ(0, task.PrepareVevOreBoot());
+    const int stoppedAt = commands;
+    task.Disarm();
+    const std::wstring store = machine.Storage().HomeFolder(0, 1) + kGptStore;
+    BootStoreState state = BootStoreState::Replay(ReadLines(store));
+    EXPECT_FALSE(state.Has(kEntry));
+    EXPECT_FALSE(state.Has(kOptions));
+    EXPECT_EQ(L"", state.bootSequence);
+    // Nine commands of the plan, then the deletion of the entry and its options.
+    EXPECT_EQ(9 + 2, stoppedAt);
+    EXPECT_EQ(0, CountContaining(harness.Log(), L"/bootsequence"));
+    EXPECT_FALSE(RootVisible(LetterOf(L"EFI System")));
+}
+
+// What a run armed is taken back whole: both stores lose our entries and
+// the one-time start, the task and its marker go, and so do the temporary
+// letters.
+TEST_F(TwoBootDisks, DisarmTakesBackEverythingTheRunArmed) {
+    BootTaskInputs in = Inputs();
+    in.uefiFirmware = false;
+    in.imageFolderStage = 2;
+    CreateFolderTree(systemDrive + L"\\VevoreBoot");
+    TestFolder::Write(systemDrive + L"\\VevoreBoot\\vpe.wim", "kept copy");
+    BootTask task = Task(in);
+    ASSERT_EQ(2, task.PrepareVevOreBoot());
+    TaskRequest request;
+    request.imageFileName = L"win10.iso";
+    ASSERT_TRUE(task.WriteTaskFile(request));
+    const std::wstring espLetter = LetterOf(L"EFI System");
+    ASSERT_TRUE(RootVisible(espLetter));
+
+    task.Disarm();
+    for (const std::wstring& store :
+         {machine.Storage().HomeFolder(0, 1) + L"\\Boot\\BCD", machine.Storage().HomeFolder(1, 1) + kGptStore}) {
+        BootStoreState state = BootStoreState::Replay(ReadLines(store));
+        EXPECT_FALSE(state.Has(kEntry)) << ToUtf8(store);
+        EXPECT_FALSE(state.Has(kCopyEntry)) << ToUtf8(store);
+        EXPECT_EQ(L"", state.bootSequence) << ToUtf8(store);
+        EXPECT_TRUE(state.displayOrder.empty()) << ToUtf8(store);
+    }
+    EXPECT_FALSE(FileExists(task.TaskFilePath()));
+    EXPECT_FALSE(FileExists(systemDrive + L"\\VevoreInstall.tag"));
+    EXPECT_FALSE(RootVisible(espLetter));
+}

@@ -9,11 +9,13 @@
 #include "online/download_queue.h"
 #include "online/download_texts.h"
 #include "online/image_store.h"
+#include "base/process_runner.h"
 #include "base/text_cipher.h"
 #include "../unit/win/scripted_engine.h"
 
 #include <algorithm>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -134,6 +136,15 @@ protected:
         return static_cast<int>(std::count_if(calls.begin(), calls.end(), [&](const std::wstring& call) {
             return call.compare(0, prefix.size(), prefix) == 0;
         }));
+    }
+    // The EFI partition's store holds none of our objects and no next start.
+    void ExpectStoreDisarmed() {
+        const std::wstring store = machine.Storage().HomeFolder(0, 1) + L"\\EFI\\Microsoft\\Boot\\BCD";
+        BootStoreState state = BootStoreState::Replay(ReadLines(store));
+        EXPECT_FALSE(state.Has(L"{6d3b0f58-2a4e-4c1b-9f7a-5e0c1d2b3a41}"));
+        EXPECT_FALSE(state.Has(L"{6d3b0f58-2a4e-4c1b-9f7a-5e0c1d2b3a42}"));
+        EXPECT_EQ(L"", state.bootSequence);
+        EXPECT_TRUE(state.displayOrder.empty());
     }
     void ExpectNothingArmed() {
         EXPECT_EQ(0, sink.restarts);
@@ -277,13 +288,62 @@ TEST_F(ImagingRunTest, AnOptionalPreBootFileThatFailedArmsNothing) {
     EXPECT_TRUE(harness.Log().empty());
 }
 
+// An earlier task is removed before anything is armed, so a run that arms
+// nothing leaves none behind either.
 TEST_F(ImagingRunTest, NoBootEntryArmedMeansNoTaskAndNoRestart) {
     PutPreBootFile(100);
+    TestFolder::Write(TaskFile(), "[VevoreImaging]\r\nRestore=stale\r\n");
+    TestFolder::Write(systemDrive + L"\\VevoreImaging.tag", "");
     harness.Script(L"/create {6d3b0f58-2a4e-4c1b-9f7a-5e0c1d2b3a41} => 1\n");
     const ImagingEnd end = RunToEnd(Job(TaskRequest::kRestore, nullptr));
     EXPECT_EQ(ImagingOutcome::kNoBootEntry, end.outcome);
     EXPECT_EQ(GetText(lit::kImagingNoBootEntry), ImagingEndText(end));
     ExpectNothingArmed();
+}
+
+// The task cannot take its place (a folder holds its name): the entries just
+// made are deleted again and the run says why.
+TEST_F(ImagingRunTest, ATaskFileThatCannotBeWrittenDisarmsTheEntries) {
+    PutPreBootFile(100);
+    CreateFolderTree(TaskFile());
+    const ImagingEnd end = RunToEnd(Job(TaskRequest::kBackup, nullptr));
+    EXPECT_EQ(ImagingOutcome::kNotArmed, end.outcome);
+    EXPECT_EQ(RestartOutcome::kTaskNotWritten, end.finish);
+    EXPECT_EQ(GetText(lit::kRestartTaskNotWritten), ImagingEndText(end));
+    EXPECT_EQ(0, sink.restarts);
+    EXPECT_FALSE(FileExists(systemDrive + L"\\VevoreImaging.tag"));
+    ExpectStoreDisarmed();
+}
+
+// Closing during the finish waits for the boot tool's command in hand, then
+// takes back everything the run armed; no end and no restart are reported.
+TEST_F(ImagingRunTest, AStopDuringTheFinishLeavesNothingArmed) {
+    PutPreBootFile(100);
+    ImagingJob job = Job(TaskRequest::kRestore, nullptr);
+    HANDLE reached = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<int> commands{0};
+    job.finish.runner = [&](const std::wstring& program, const std::wstring& arguments) {
+        if (++commands == 8) {
+            SetEvent(reached);
+            WaitForSingleObject(release, 60000);
+        }
+        return RunAndWait(program, arguments);
+    };
+    ASSERT_TRUE(run.Start(std::move(job)));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(reached, 60000));
+    std::thread stop([this] { run.Cancel(); });
+    for (int i = 0; i < 1000 && !run.StopAsked(); ++i) Sleep(10);
+    SetEvent(release);
+    stop.join();
+    CloseHandle(reached);
+    CloseHandle(release);
+    EXPECT_FALSE(run.Running());
+    EXPECT_TRUE(sink.ends.empty());
+    ExpectNothingArmed();
+    ExpectStoreDisarmed();
+    // The command in hand ended; the deletions followed, nothing else.
+    EXPECT_EQ(0, CountContaining(harness.Log(), L"/bootsequence"));
 }
 
 TEST_F(ImagingRunTest, CancelMidDownloadDeletesTheTaskAndReportsNothing) {

@@ -129,4 +129,23 @@ TEST_F(TaskFile, RemoveTaskFileClearsFileAndEveryMarker) {
     EXPECT_FALSE(Marker(L"\\VevoreImaging.tag"));
 }
 
+// The task is written beside its place and renamed only once it reads back
+// whole: when it cannot take its place, no task, temporary file or marker is
+// left, and what held the name is untouched.
+TEST_F(TaskFile, ATaskThatCannotTakeItsPlaceLeavesNothing) {
+    BootTask task(scanner, in);
+    CreateFolderTree(task.TaskFilePath());
+    TaskRequest request;
+    request.imageFileName = L"win10.iso";
+    EXPECT_FALSE(task.WriteTaskFile(request));
+    EXPECT_TRUE(IsFolder(task.TaskFilePath()));
+    EXPECT_FALSE(FileExists(task.TaskFilePath() + L".new"));
+    EXPECT_FALSE(Marker(L"\\VevoreInstall.tag"));
+    // Once the place is free the same task goes in.
+    RemoveDirectoryW(task.TaskFilePath().c_str());
+    EXPECT_TRUE(task.WriteTaskFile(request));
+    EXPECT_EQ(1u, Read().size());
+    EXPECT_FALSE(FileExists(task.TaskFilePath() + L".new"));
+}
+
 }  // namespace
