@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The machine set-up: deb-src entries derived from both forms of apt
 # sources (or a refusal when there is nothing to derive from), the check
-# that Debian's patches were applied, and package names that name real
+# that Debian's patches were applied, the Wine users' own folders, and package names that name real
 # packages (a virtual one would make every run call the package manager).
 set -euo pipefail
 root="$1"
@@ -65,6 +65,23 @@ if "$root/scripts/check-debian-patches" "$tree" 2>/dev/null; then
 fi
 printf 'one.patch\ntwo.patch\n' > "$tree/.pc/applied-patches"
 "$root/scripts/check-debian-patches" "$tree" || { echo "FAIL: a fully patched tree was refused"; fail=1; }
+
+# The prefix's users get folders of their own: Wine's links to the home
+# folder become real folders with the sample files; the home is untouched.
+home="$work/home"
+users="$work/users"
+mkdir -p "$home" "$users/someone/Favorites" "$users/Public/Documents"
+printf 'secret\n' > "$home/id_key"
+for name in Desktop Documents Downloads Music Pictures Videos; do ln -s "$home" "$users/someone/$name"; done
+printf 'mine\n' > "$users/someone/Favorites/本机示例.url"
+"$root/scripts/wine-user-folders" "$users"
+"$root/scripts/wine-user-folders" "$users"
+expect "no shell folder links out" "" "$(find "$users" -type l)"
+expect "the home is untouched" "id_key" "$(ls "$home")"
+expect "sample documents" "$(cd "$root/assets/demo-user/Documents" && ls)" "$(ls "$users/someone/Documents")"
+expect "sample desktop" "$(cd "$root/assets/demo-user/Desktop" && ls)" "$(ls "$users/someone/Desktop")"
+expect "a file already there is kept" "mine" "$(cat "$users/someone/Favorites/本机示例.url")"
+expect "Public is left alone" "Documents" "$(ls "$users/Public")"
 
 # One question for all: a purely virtual name has no candidate version.
 packages=$(sed -n '/^PACKAGES=(/,/^)/p' "$root/scripts/setup" | sed '1d;$d')
