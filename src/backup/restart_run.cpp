@@ -52,6 +52,8 @@ std::wstring RestartOutcomeText(RestartOutcome outcome, bool install) {
 bool RestartRun::Start(const RestartJob& job) {
     if (worker_.HasThread()) return false;
     job_ = job;
+    cancel_ = false;
+    job_.cancelled = [this] { return cancel_.load(); };
     return worker_.Start([this] { Run(); });
 }
 

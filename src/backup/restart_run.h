@@ -8,6 +8,7 @@
 
 #include "base/worker.h"
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -75,6 +76,9 @@ public:
     // From Start until Join.
     bool Running() const { return worker_.HasThread(); }
     RestartOutcome End() const { return worker_.TakeEnd(); }
+    // Asks the worker to stop: it waits for the boot tool's command in
+    // hand, takes back what it armed and ends with kCancelled.
+    void Cancel() { cancel_ = true; }
     // Waits for the worker, serving what it sends to this thread meanwhile.
     void Join() { worker_.Join(); }
 
@@ -84,4 +88,5 @@ private:
     RestartSink& sink_;
     RestartJob job_;
     Worker<RestartOutcome> worker_;
+    std::atomic<bool> cancel_{false};
 };

@@ -323,7 +323,10 @@ void CGhostDlg::OnStart(int mode) {
     SetPageState(2);
     if (!m_run->Start(std::move(job))) {
         SetPageState(1);
-        ShowMessageBox(ImagingEndText({ImagingOutcome::kNoBootEntry, 0, L""}), MB_ICONERROR, 0, 0);
+        ImagingEnd end;
+        end.outcome = ImagingOutcome::kNotArmed;
+        end.finish = RestartOutcome::kNotStarted;
+        ShowMessageBox(ImagingEndText(end), MB_ICONERROR, 0, 0);
         return;
     }
     SetTimer(Handle(), kDigestTimer, 1000, nullptr);

@@ -33,6 +33,11 @@ bool CRebootDlg::OnInitDialog() {
     m_status.SetBackgroundColour(kWhite);
     m_back.Create(GetText(lit::kRestartBackCaption), WS_CHILD | BS_PUSHBUTTON, {345, 360, 475, 396}, Handle(), kBackId);
     m_back.SetSkinSet(lit::kBackupSkinPrev);
+    // A tool that hangs (five minutes a command) is no trap: the run can be
+    // stopped, and is then taken back.
+    m_cancel.Create(GetText(lit::kRestartCancelCaption), WS_CHILD | BS_PUSHBUTTON, {345, 360, 475, 396}, Handle(),
+                    kCancelId);
+    m_cancel.SetSkinSet(lit::kRestartSkinCancel);
     return true;
 }
 
@@ -70,8 +75,10 @@ void CRebootDlg::StartPreparation() {
     m_status.SetText(GetText(lit::kRestartPreparing));
     m_animation.Show(true);
     m_animation.Start();
+    m_cancel.Enable(true);
+    m_cancel.Show(true);
     m_busy = true;
-    if (!m_run.Start(job)) OnDone(RestartOutcome::kNoBootEntry);
+    if (!m_run.Start(job)) OnDone(RestartOutcome::kNotStarted);
 }
 
 void CRebootDlg::JoinRun() {
@@ -88,21 +95,35 @@ void CRebootDlg::OnRunMessage(WPARAM what, LPARAM) {
     if (what == kRunEnded) OnDone(m_run.End());
 }
 
+// The flag first, then the view: whoever sees the button disabled knows
+// the stop was asked for.
+void CRebootDlg::OnCancel() {
+    if (!m_run.Running()) return;
+    m_run.Cancel();
+    m_cancel.Enable(false);
+    m_status.SetText(GetText(lit::kRestartCancelling));
+}
+
 void CRebootDlg::OnDone(RestartOutcome outcome) {
     m_animation.Stop();
     // Serves the worker's last message to the main window meanwhile.
     JoinRun();
     if (outcome == RestartOutcome::kArmed) return;  // the main window is closing
+    m_cancel.Show(false);
     m_animation.Show(false);
-    m_status.SetText(GetText(lit::kRestartFailedStatus));
     m_back.Show(true);
-    ShowMessageBox(GetText(outcome == RestartOutcome::kNoPreBootFile ? lit::kRestartNoPreBoot : lit::kRestartNoBootEntry),
-                   MB_ICONERROR, 0, 0);
+    if (outcome == RestartOutcome::kCancelled) {
+        m_status.SetText(GetText(lit::kRestartCancelled));
+        return;
+    }
+    m_status.SetText(GetText(lit::kRestartFailedStatus));
+    ShowMessageBox(RestartOutcomeText(outcome, true), MB_ICONERROR, 0, 0);
 }
 
 LRESULT CRebootDlg::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_COMMAND:
+        if (HIWORD(wp) == BN_CLICKED && LOWORD(wp) == kCancelId) OnCancel();
         if (HIWORD(wp) == BN_CLICKED && LOWORD(wp) == kBackId && !m_busy)
             SendMessageW(GetParent(Handle()), MainWindowMessages::kWizardStep, kTemplateId, static_cast<LPARAM>(-1));
         return 0;

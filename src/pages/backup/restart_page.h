@@ -17,15 +17,18 @@
 class CRebootDlg : public CPage, public RestartRole, private RestartSink {
 public:
     static constexpr int kTemplateId = 137;
-    enum ControlId { kStatusId = 10110, kBackId = 10112 };
+    enum ControlId { kStatusId = 10110, kCancelId = 10111, kBackId = 10112 };
 
     CRebootDlg();
 
     void StartPreparation() override;
     bool IsBusy() const override { return m_busy; }
-    // A worker that has started cannot be stopped halfway: a boot armed
-    // without its task would start the pre-boot side for nothing.
-    void StopWork() override { JoinRun(); }
+    // The worker stops after the boot tool's command in hand and takes back
+    // what it armed; a boot is never left armed without its task.
+    void StopWork() override {
+        m_run.Cancel();
+        JoinRun();
+    }
 
     // Tests run the tool through their own runner and clock.
     void SetJobAdjuster(std::function<void(RestartJob&)> adjust) { m_adjust = std::move(adjust); }
@@ -39,6 +42,7 @@ private:
     RestartJob MakeJob() const;
     void OnDone(RestartOutcome outcome);
     void JoinRun();
+    void OnCancel();
 
     // RestartSink, on the worker.
     void OnStatus(const wchar_t* text) override;
@@ -48,6 +52,7 @@ private:
     CGIFControl m_animation;
     CColorText_Static m_status;
     CxSkinButton m_back;
+    CxSkinButton m_cancel;
     RestartRun m_run{*this};
     // From the start of the preparation until its worker is joined.
     std::atomic<bool> m_busy{false};

@@ -6,7 +6,11 @@
 #include "page_thread.h"
 #include "restart_app.h"
 
+#include "base/process_runner.h"
+
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace {
 
@@ -111,6 +115,46 @@ TEST_F(RestartPage, AnUncheckedPreBootFileIsRefusedBeforeAnythingRuns) {
     EXPECT_TRUE(harness.Log().empty());
     EXPECT_TRUE(page.Host().Messages(kRestart).empty());
     EXPECT_FALSE(FileExists(TaskFile()));
+}
+
+// 取消 while the boot tool hangs: the page waits for the command in hand,
+// then everything the run armed is taken back; no restart, no task.
+TEST_F(RestartPage, CancelWaitsForTheCommandInHandThenTakesEverythingBack) {
+    HWND cancel = nullptr;
+    std::atomic<int> commands{0};
+    page.Call([&] {
+        cancel = GetDlgItem(page.Get().Handle(), CRebootDlg::kCancelId);
+        page.Get().SetJobAdjuster([&](RestartJob& job) {
+            job.boot.uefiFirmware = true;
+            job.system = &harness.clock;
+            job.runner = [&](const std::wstring& program, const std::wstring& arguments) {
+                // The eighth command hangs until the stop is asked for.
+                if (++commands == 8) WaitUntil([&] { return !IsWindowEnabled(cancel); }, 60000);
+                return RunAndWait(program, arguments);
+            };
+        });
+        page.Get().Show(true);
+        page.Get().StartPreparation();
+    });
+    ASSERT_TRUE(WaitUntil([&] { return commands.load() >= 8; }, 60000));
+    EXPECT_TRUE(page.Visible(CRebootDlg::kCancelId));
+    guitest::SaveScreenshot(page.Host().Handle(), L"restart_page_cancel");
+    page.Click(CRebootDlg::kCancelId);
+    ASSERT_TRUE(WaitUntil([&] { return page.Visible(CRebootDlg::kBackId); }, 60000));
+    guitest::SaveScreenshot(page.Host().Handle(), L"restart_page_cancelled");
+    EXPECT_FALSE(page.Get().IsBusy());
+    EXPECT_FALSE(page.Visible(CRebootDlg::kCancelId));
+    EXPECT_EQ(GetText(lit::kRestartCancelled), page.Text(CRebootDlg::kStatusId));
+    EXPECT_TRUE(page.Boxes().empty());
+    EXPECT_TRUE(page.Host().Messages(kRestart).empty());
+    EXPECT_FALSE(FileExists(TaskFile()));
+    EXPECT_FALSE(Marker(L"\\VevoreInstall.tag"));
+    // Eight commands, then the entry and its options deleted again.
+    EXPECT_EQ(10, commands.load());
+    const std::wstring storePath = machine.Storage().HomeFolder(0, 1) + L"\\EFI\\Microsoft\\Boot\\BCD";
+    BootStoreState store = BootStoreState::Replay(ReadLines(storePath));
+    EXPECT_FALSE(store.Has(L"{6d3b0f58-2a4e-4c1b-9f7a-5e0c1d2b3a41}"));
+    EXPECT_EQ(L"", store.bootSequence);
 }
 
 }  // namespace
