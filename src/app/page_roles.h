@@ -53,9 +53,9 @@ public:
     virtual void ShowUpdateNotice(const std::wstring&, const std::wstring&) {}
 };
 
-class DataNoticeRole {
+// IsBusy: the ticked user folders are being copied; StopWork stops that.
+class DataNoticeRole : public WorkRole {
 public:
-    virtual ~DataNoticeRole() = default;
     // Prepares the data folder notice once the image folder is known.
     virtual void PrepareNotice() {}
 };

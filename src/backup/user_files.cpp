@@ -99,40 +99,127 @@ bool DestinationCrossesLink(const std::wstring& root, const std::wstring& relati
     return false;
 }
 
+// -1 older, 0 same time (or unknown), 1 newer: `a` against `b`.
+int CompareWriteTimes(const std::wstring& a, const std::wstring& b) {
+    WIN32_FILE_ATTRIBUTE_DATA da = {}, db = {};
+    if (!GetFileAttributesExW(a.c_str(), GetFileExInfoStandard, &da) ||
+        !GetFileAttributesExW(b.c_str(), GetFileExInfoStandard, &db))
+        return 0;
+    return CompareFileTime(&da.ftLastWriteTime, &db.ftLastWriteTime);
+}
+
+// Destinations newer than their sources, for the one question.
+std::vector<std::wstring> NewerAtDestination(const std::vector<FilePathInfo>& files, const std::wstring& sourceRoot,
+                                             const std::wstring& destinationRoot) {
+    std::vector<std::wstring> newer;
+    for (const FilePathInfo& file : files) {
+        const std::wstring target = destinationRoot + file.path.substr(sourceRoot.size());
+        if (FileExists(target) && CompareWriteTimes(target, file.path) > 0) newer.push_back(target);
+    }
+    return newer;
+}
+
+bool Replaces(int age, const CopyRules& rules, bool replaceNewer) {
+    if (age > 0) return rules.overwrite || rules.replaceOlder;
+    if (age < 0) return rules.overwrite && replaceNewer;
+    return rules.overwrite;
+}
+
 }  // namespace
 
-void CopyTree(const std::wstring& sourceRoot, const std::wstring& destinationRoot, const std::wstring& label,
-              bool failIfExists, const StatusSink& status, const std::atomic<bool>* cancel) {
+bool CopyTree(const std::wstring& sourceRoot, const std::wstring& destinationRoot, const std::wstring& label,
+              const CopyRules& rules, const StatusSink& status, UserFilesReport& report,
+              const std::atomic<bool>* cancel) {
     const std::wstring head = GetText(lit::kBackupCopyHead) + label + GetText(lit::kBackupCopyTail);
     status(head);
     std::vector<FilePathInfo> files;
     CollectFiles(sourceRoot, files);
+    bool replaceNewer = true;
+    if (rules.overwrite && rules.askNewer) {
+        const std::vector<std::wstring> newer = NewerAtDestination(files, sourceRoot, destinationRoot);
+        replaceNewer = newer.empty() || rules.askNewer(newer);
+    }
     const int count = static_cast<int>(files.size());
-    for (int i = 0; i < count && !(cancel && *cancel); ++i) {
+    for (int i = 0; i < count; ++i) {
+        if (cancel && *cancel) {
+            report.stopped = true;
+            return false;
+        }
         const std::wstring& source = files[static_cast<size_t>(i)].path;
         wchar_t progress[64];
         swprintf(progress, 64, GetText(lit::kBackupProgressFormat), i + 1, count);
         status(head + progress);
-        // A failed copy (or a file kept because overwriting is off) is skipped.
-        std::wstring relative = source.substr(sourceRoot.size());
-        if (DestinationCrossesLink(destinationRoot, relative)) continue;
-        CopyFileTo(source, destinationRoot + relative, failIfExists);
+        const std::wstring relative = source.substr(sourceRoot.size());
+        const std::wstring target = destinationRoot + relative;
+        if (DestinationCrossesLink(destinationRoot, relative)) {
+            report.failed.push_back(source);
+            continue;
+        }
+        const std::wstring folder = ParentFolder(target);
+        if (!IsFolder(folder) && !CreateFolderTree(folder)) {
+            report.folderFailed = folder;
+            return false;
+        }
+        if (FileExists(target) && !Replaces(CompareWriteTimes(source, target), rules, replaceNewer)) continue;
+        if (CopyFileTo(source, target, false) != 1) report.failed.push_back(source);
     }
+    return true;
 }
 
-void RunUserFilesJob(const UserFilesJob& job, const StatusSink& status) {
-    bool restore = job.mode == UserFilesMode::kRestore;
+UserFilesReport RunUserFilesJob(const UserFilesJob& job, const StatusSink& status) {
+    const bool restore = job.mode == UserFilesMode::kRestore;
     status(GetText(restore ? lit::kRestoreStarted : lit::kBackupStarted));
+    CopyRules rules;
+    rules.overwrite = job.overwrite;
+    // A backup always renews a copy older than its file; a restore replaces
+    // the user's files only when told to.
+    rules.replaceOlder = !restore;
+    if (restore) rules.askNewer = job.askNewer;
+    UserFilesReport report;
     for (UserFolderKind kind : kUserFolderOrder) {
         if (!job.chosen[static_cast<size_t>(kind)]) continue;
         std::wstring userFolder;
         if (!job.userFolder || !job.userFolder(kind, userFolder)) continue;
-        std::wstring saved = UserFolderSubfolder(job.folder, kind);
-        if (job.cancel && *job.cancel) break;
-        if (restore)
-            CopyTree(saved, userFolder, UserFolderLabel(kind), !job.overwrite, status, job.cancel);
-        else
-            CopyTree(userFolder, saved, UserFolderLabel(kind), !job.overwrite, status, job.cancel);
+        const std::wstring saved = UserFolderSubfolder(job.folder, kind);
+        if (job.cancel && *job.cancel) {
+            report.stopped = true;
+            break;
+        }
+        const bool goOn = restore ? CopyTree(saved, userFolder, UserFolderLabel(kind), rules, status, report, job.cancel)
+                                  : CopyTree(userFolder, saved, UserFolderLabel(kind), rules, status, report, job.cancel);
+        if (!goOn) break;
     }
     status(L"");
+    return report;
+}
+
+std::wstring FileListText(const std::vector<std::wstring>& files) {
+    constexpr size_t kShown = 10;
+    std::wstring text;
+    for (size_t i = 0; i < files.size() && i < kShown; ++i) text += files[i] + L"\n";
+    if (files.size() > kShown) {
+        wchar_t more[64];
+        swprintf(more, 64, GetText(lit::kBackupListMore), static_cast<int>(files.size() - kShown));
+        text += more;
+        text += L"\n";
+    }
+    return text;
+}
+
+std::wstring UserFilesReportText(const UserFilesReport& report, bool restore) {
+    std::wstring text;
+    wchar_t line[1024];
+    if (!report.folderFailed.empty()) {
+        swprintf(line, 1024, GetText(lit::kBackupFolderFailed), report.folderFailed.c_str());
+        text = line;
+    } else if (report.stopped) {
+        text = GetText(lit::kBackupStopped);
+    }
+    if (!report.failed.empty()) {
+        if (!text.empty()) text += L"\n";
+        swprintf(line, 1024, GetText(restore ? lit::kRestoreFailedCount : lit::kBackupFailedCount),
+                 static_cast<int>(report.failed.size()));
+        text += std::wstring(line) + L"\n" + FileListText(report.failed);
+    }
+    return text;
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <vector>
 
 enum class UserFolderKind { Documents = 0, Desktop = 1, Favorites = 2 };
 constexpr size_t kUserFolderKinds = 3;
@@ -46,11 +47,39 @@ const wchar_t* UserFilesCheckMessage(UserFilesCheck check, bool restore);
 
 using StatusSink = std::function<void(const std::wstring& text)>;
 
+// What a run could not do. A run is complete only when this is empty.
+struct UserFilesReport {
+    std::vector<std::wstring> failed;  // source paths of the files not copied
+    std::wstring folderFailed;         // the folder that could not be made: the run stopped there
+    bool stopped = false;              // stopped by the user before the end
+    bool Complete() const { return failed.empty() && folderFailed.empty() && !stopped; }
+};
+
+// What the user is told about an incomplete run: the count and the list
+// of files not copied, or the folder that stopped it; empty when complete.
+std::wstring UserFilesReportText(const UserFilesReport& report, bool restore);
+// The files of a list, one a line, at most a screenful.
+std::wstring FileListText(const std::vector<std::wstring>& files);
+
+// Asked once per folder before files newer than the copies about to
+// replace them are replaced (their paths); false keeps them.
+using ReplaceNewerQuestion = std::function<bool(const std::vector<std::wstring>& newer)>;
+
+// When an existing file at the destination is replaced.
+struct CopyRules {
+    bool overwrite = false;    // always
+    bool replaceOlder = true;  // when it is older than the source (a copy of a file edited since)
+    // A newer one (overwrite set) only after this said yes; none: replaced.
+    ReplaceNewerQuestion askNewer;
+};
+
 // Copies every file below sourceRoot to the same place below
-// destinationRoot; a file that cannot be copied (or exists while
-// failIfExists) is skipped. A set cancel flag stops it between two files.
-void CopyTree(const std::wstring& sourceRoot, const std::wstring& destinationRoot, const std::wstring& label,
-              bool failIfExists, const StatusSink& status, const std::atomic<bool>* cancel = nullptr);
+// destinationRoot under `rules`. Files that cannot be copied are listed in
+// `report`; a folder that cannot be made stops the copying (false), and so
+// does a set cancel flag, between two files.
+bool CopyTree(const std::wstring& sourceRoot, const std::wstring& destinationRoot, const std::wstring& label,
+              const CopyRules& rules, const StatusSink& status, UserFilesReport& report,
+              const std::atomic<bool>* cancel = nullptr);
 
 enum class UserFilesMode { kBackup = 1, kRestore = 2 };
 
@@ -63,8 +92,11 @@ struct UserFilesJob {
     std::function<bool(UserFolderKind, std::wstring&)> userFolder = GetUserFolderPath;
     // Set by the page when the program closes during a run.
     const std::atomic<bool>* cancel = nullptr;
+    // Restore: asked before a file the user changed after the backup is
+    // replaced by its older copy (on the worker thread).
+    ReplaceNewerQuestion askNewer;
 };
 
 // The worker's copying: start text, each chosen kind in order, status
 // cleared at the end. A kind without a user folder is skipped.
-void RunUserFilesJob(const UserFilesJob& job, const StatusSink& status);
+UserFilesReport RunUserFilesJob(const UserFilesJob& job, const StatusSink& status);

@@ -12,13 +12,14 @@ BOOL CALLBACK CancelWindow(HWND window, LPARAM) {
 bool UserFilesRun::Start(const UserFilesJob& job) {
     if (worker_.Running()) return false;
     job_ = job;
+    report_ = UserFilesReport();
     job_.cancel = &worker_.CancelFlag();
     return worker_.Start([this] { Run(); }, [this] { sink_.OnEnded(); });
 }
 
 void UserFilesRun::Run() {
-    RunUserFilesJob(job_, [this](const std::wstring& text) { sink_.OnStatus(text); });
-    if (!worker_.CancelRequested()) sink_.OnFinished();
+    report_ = RunUserFilesJob(job_, [this](const std::wstring& text) { sink_.OnStatus(text); });
+    if (!worker_.CancelRequested()) sink_.OnFinished(report_);
 }
 
 void UserFilesRun::Stop() {

@@ -15,7 +15,7 @@ public:
     virtual ~UserFilesSink() = default;
     virtual void OnStatus(const std::wstring& text) = 0;
     // After the copying, unless the run was stopped.
-    virtual void OnFinished() {}
+    virtual void OnFinished(const UserFilesReport& /*report*/) {}
     // The run is over (also when it was stopped), the worker's last act.
     virtual void OnEnded() = 0;
 };
@@ -29,6 +29,8 @@ public:
 
     bool Start(const UserFilesJob& job);
     bool Running() const { return worker_.Running(); }
+    // What the last run could not do (read after its end).
+    const UserFilesReport& Report() const { return report_; }
     void Stop();
     // The sink heard OnEnded: the thread has ended or is ending.
     void Release();
@@ -39,4 +41,5 @@ private:
     UserFilesSink& sink_;
     UserFilesJob job_;
     WorkerThread worker_;
+    UserFilesReport report_;
 };

@@ -211,7 +211,8 @@ bool CVevoreDlg::OnCommand(int id) {
 bool CVevoreDlg::IsNavPageBusy(int navId) const {
     switch (navId) {
     case kNavWizardId:
-        return (m_pages.download && m_pages.download->IsBusy()) || (m_pages.restart && m_pages.restart->IsBusy());
+        return (m_pages.download && m_pages.download->IsBusy()) || (m_pages.restart && m_pages.restart->IsBusy()) ||
+               (m_pages.dataNotice && m_pages.dataNotice->IsBusy());
     case kNavUsbId: return m_pages.usbMaker && m_pages.usbMaker->IsBusy();
     case kNavImagingId: return m_pages.imaging && m_pages.imaging->IsBusy();
     case kNavBackupId: return m_pages.fileBackup && m_pages.fileBackup->IsBusy();
@@ -228,6 +229,8 @@ void CVevoreDlg::SwitchPage(int navId) {
         current.Send(BM_SETCHECK, BST_CHECKED);
         const char* busy = kBusyTexts[m_navSelection - kNavWizardId];
         if (m_navSelection == kNavWizardId && m_pages.restart && m_pages.restart->IsBusy()) busy = lit::kBusyRestarting;
+        if (m_navSelection == kNavWizardId && m_pages.dataNotice && m_pages.dataNotice->IsBusy())
+            busy = lit::kBusyCopyingUserFiles;
         ShowMessageBox(GetText(busy), MB_ICONINFORMATION, 1, 3);
         current.Send(BM_SETCHECK, BST_CHECKED);
         return;
@@ -252,6 +255,11 @@ void CVevoreDlg::CloseRoutine() {
     // then closing waits, so no boot is left armed without its task.
     if (m_pages.restart && m_pages.restart->IsBusy()) {
         ShowMessageBox(GetText(lit::kBusyRestarting), MB_ICONINFORMATION, 1, 3);
+        return;
+    }
+    // The copy may run while another page is shown: asked wherever the user is.
+    if (m_pages.dataNotice && m_pages.dataNotice->IsBusy()) {
+        AskToStop(lit::kExitWhileCopyingUserFiles, m_pages.dataNotice);
         return;
     }
     if (m_navSelection == kNavWizardId && IsNavPageBusy(kNavWizardId)) {

@@ -11,6 +11,21 @@ namespace {
 
 void Put(const std::wstring& path, const std::string& bytes) { FakeUser::PutFile(path, bytes); }
 
+// Last written on 1 June of `year`, noon.
+void SetWriteTime(const std::wstring& path, int year) {
+    SYSTEMTIME at = {};
+    at.wYear = static_cast<WORD>(year);
+    at.wMonth = 6;
+    at.wDay = 1;
+    at.wHour = 12;
+    FILETIME time;
+    SystemTimeToFileTime(&at, &time);
+    HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    SetFileTime(file, nullptr, nullptr, &time);
+    CloseHandle(file);
+}
+
 std::vector<std::wstring> Subfolders(const std::wstring& root) {
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW found;
@@ -37,8 +52,8 @@ protected:
         job.userFolder = user.Lookup();
         return job;
     }
-    void Run(const UserFilesJob& job) {
-        RunUserFilesJob(job, [this](const std::wstring& text) { statuses.push_back(text); });
+    UserFilesReport Run(const UserFilesJob& job) {
+        return RunUserFilesJob(job, [this](const std::wstring& text) { statuses.push_back(text); });
     }
 
     SimulatedMachine machine{L"mbr-basic.machine"};
@@ -83,6 +98,79 @@ TEST_F(UserFiles, ExistingFilesAreReplacedOnlyWhenOverwriteIsOn) {
 
     Run(Job(UserFilesMode::kBackup, target, documentsOnly, true));
     EXPECT_EQ("new", TestFolder::Read(target + L"\\我的文档\\report.txt"));
+}
+
+// Before a reinstall the data folder may hold copies of an earlier pass: a
+// file edited since is copied again, an unchanged one is left; a file that
+// cannot be read is listed and the rest goes on.
+TEST_F(UserFiles, ABackupRenewsOlderCopiesAndListsWhatItCouldNotCopy) {
+    const std::wstring documents = user.Folder(UserFolderKind::Documents);
+    const std::wstring target = L"D:\\资料";
+    Put(documents + L"\\edited.txt", "edited today");
+    Put(documents + L"\\same.txt", "unchanged");
+    Put(documents + L"\\locked.txt", "in use");
+    Put(target + L"\\我的文档\\edited.txt", "last week");
+    SetWriteTime(target + L"\\我的文档\\edited.txt", 2020);
+    // Copied on an earlier pass and unchanged since: the same time.
+    Put(target + L"\\我的文档\\same.txt", "the copy");
+    SetWriteTime(documents + L"\\same.txt", 2021);
+    SetWriteTime(target + L"\\我的文档\\same.txt", 2021);
+    HANDLE lock = CreateFileW((documents + L"\\locked.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, lock);
+
+    const UserFolderChoice documentsOnly = {true, false, false};
+    ASSERT_EQ(UserFilesCheck::kReady, PrepareBackup(target, documentsOnly));
+    const UserFilesReport report = Run(Job(UserFilesMode::kBackup, target, documentsOnly, false));
+    CloseHandle(lock);
+    EXPECT_EQ("edited today", TestFolder::Read(target + L"\\我的文档\\edited.txt"));
+    EXPECT_EQ("the copy", TestFolder::Read(target + L"\\我的文档\\same.txt"));
+    EXPECT_EQ(std::vector<std::wstring>{documents + L"\\locked.txt"}, report.failed);
+    EXPECT_FALSE(report.Complete());
+    EXPECT_EQ(L"1 个文件未能备份：\n" + documents + L"\\locked.txt\n", UserFilesReportText(report, false));
+}
+
+// A folder of the copy that cannot be made (a file holds its name) stops
+// the run there: nothing after it is copied and the run is not complete.
+TEST_F(UserFiles, AFolderThatCannotBeMadeStopsTheRun) {
+    const std::wstring desktop = user.Folder(UserFolderKind::Desktop);
+    Put(desktop + L"\\项目\\a.txt", "a");
+    Put(user.Folder(UserFolderKind::Favorites) + L"\\site.url", "url");
+    const std::wstring target = L"D:\\备份";
+    Put(target + L"\\桌面\\项目", "a file where the folder goes");
+    const UserFolderChoice both = {false, true, true};
+    ASSERT_EQ(UserFilesCheck::kReady, PrepareBackup(target, both));
+    const UserFilesReport report = Run(Job(UserFilesMode::kBackup, target, both, true));
+    EXPECT_EQ(target + L"\\桌面\\项目", report.folderFailed);
+    EXPECT_FALSE(FileExists(target + L"\\收藏夹\\site.url"));
+    EXPECT_FALSE(report.Complete());
+}
+
+// A restore over files the user changed after the backup asks first, once,
+// naming them; "no" keeps them and restores the rest.
+TEST_F(UserFiles, RestoreAsksBeforeReplacingNewerFiles) {
+    const std::wstring saved = L"D:\\资料";
+    const std::wstring desktop = user.Folder(UserFolderKind::Desktop);
+    Put(saved + L"\\桌面\\todo.txt", "from backup");
+    Put(saved + L"\\桌面\\old.txt", "old from backup");
+    SetWriteTime(saved + L"\\桌面\\todo.txt", 2020);
+    Put(desktop + L"\\todo.txt", "changed since");
+    Put(desktop + L"\\old.txt", "older than the backup");
+    SetWriteTime(desktop + L"\\old.txt", 2019);
+    const UserFolderChoice desktopOnly = {false, true, false};
+    for (bool answer : {false, true}) {
+        std::vector<std::vector<std::wstring>> asked;
+        UserFilesJob job = Job(UserFilesMode::kRestore, saved, desktopOnly, true);
+        job.askNewer = [&](const std::vector<std::wstring>& newer) {
+            asked.push_back(newer);
+            return answer;
+        };
+        EXPECT_TRUE(Run(job).Complete());
+        ASSERT_EQ(1u, asked.size());
+        EXPECT_EQ(std::vector<std::wstring>{desktop + L"\\todo.txt"}, asked[0]);
+        EXPECT_EQ(answer ? "from backup" : "changed since", TestFolder::Read(desktop + L"\\todo.txt"));
+        EXPECT_EQ("old from backup", TestFolder::Read(desktop + L"\\old.txt"));
+        if (!answer) Put(desktop + L"\\todo.txt", "changed since");
+    }
 }
 
 TEST_F(UserFiles, RestoreBringsFilesBackKeepingTheUsersOwn) {

@@ -4,6 +4,7 @@
 #include "framework/mem_dc.h"
 #include "base/file_utils.h"
 #include "base/text_store.h"
+#include "controls/my_message_box.h"
 #include "app/vevore_app.h"
 
 namespace {
@@ -128,13 +129,7 @@ void CbackupDlg::OnCommand(int id) {
 }
 
 void CbackupDlg::OnRunMessage(WPARAM what, LPARAM) {
-    if (what != kRunEnded) return;
-    m_run.Release();
-    m_status.Show(false);
-    m_next.Enable(true);
-    m_back.Enable(true);
-    // The user may have gone to another page meanwhile.
-    if (IsVisible()) Step(+1);
+    if (what == kRunEnded) OnCopyEnded();
 }
 
 void CbackupDlg::OnNext() {
@@ -158,6 +153,30 @@ void CbackupDlg::OnNext() {
         m_next.Enable(true);
         m_back.Enable(true);
     }
+}
+
+// The wizard goes on to the reinstall only after every file was copied, or
+// once the user has read what was not and chosen to go on without it.
+void CbackupDlg::OnCopyEnded() {
+    m_run.Release();
+    m_next.Enable(true);
+    m_back.Enable(true);
+    const UserFilesReport& report = m_run.Report();
+    if (report.Complete()) {
+        m_status.Show(false);
+        if (IsVisible()) Step(+1);
+        return;
+    }
+    m_status.SetText(GetText(lit::kBackupStopped));
+    if (report.stopped) return;  // the program is closing
+    const std::wstring text = UserFilesReportText(report, false);
+    if (!report.folderFailed.empty()) {
+        ShowMessageBox(text, MB_ICONERROR, 0, 0);
+        return;
+    }
+    if (ShowMessageBox(text + GetText(lit::kNoticeGoOnQuestion), MB_YESNO | MB_ICONWARNING, 0, 0) != IDYES) return;
+    m_status.Show(false);
+    Step(+1);
 }
 
 void CbackupDlg::Step(int step) {

@@ -32,6 +32,10 @@ public:
     // The data folder once prepared; empty before.
     const std::wstring& DataFolder() const { return m_dataFolder; }
     bool IsCopying() const { return m_run.Running(); }
+    // WorkRole: closing or switching away during a copy asks first; the
+    // stop ends the copy after the file in hand.
+    bool IsBusy() const override { return m_run.Running(); }
+    void StopWork() override { m_run.Stop(); }
     void SetUserFolderLookup(std::function<bool(UserFolderKind, std::wstring&)> lookup) {
         m_userFolder = std::move(lookup);
     }
@@ -49,6 +53,7 @@ private:
     void Paint();
     void OnCommand(int id);
     void OnNext();
+    void OnCopyEnded();
     void Step(int step);
     void ShowFolder();
 

@@ -4,6 +4,7 @@
 #include "base/text_store.h"
 #include "app/vevore_app.h"
 
+#include <cwchar>
 #include <ole2.h>
 #include <shlobj.h>
 
@@ -108,8 +109,13 @@ void CSBackupDlg::OnRunMessage(WPARAM what, LPARAM) {
     SetPageState(1);
 }
 
-void CSBackupDlg::OnFinished() {
-    ShowMessageBox(GetText(runMode == 2 ? lit::kRestoreFinished : lit::kBackupFinished), MB_ICONINFORMATION, 0, 0);
+// The completion message only for a run that copied everything.
+void CSBackupDlg::OnFinished(const UserFilesReport& report) {
+    const bool restore = runMode == 2;
+    if (report.Complete())
+        ShowMessageBox(GetText(restore ? lit::kRestoreFinished : lit::kBackupFinished), MB_ICONINFORMATION, 0, 0);
+    else
+        ShowMessageBox(UserFilesReportText(report, restore), MB_ICONWARNING, 0, 0);
 }
 
 void CSBackupDlg::OnCommand(int id) {
@@ -175,6 +181,12 @@ void CSBackupDlg::OnStart(bool restore) {
     job.overwrite = m_overwrite[restore ? 1 : 0].IsChecked();
     job.userFolder = m_userFolder;
     SetPageState(2);
+    // A restore asks before it replaces what the user changed since.
+    job.askNewer = [](const std::vector<std::wstring>& newer) {
+        wchar_t question[4096];
+        swprintf(question, 4096, GetText(lit::kRestoreNewerQuestion), FileListText(newer).c_str());
+        return ShowMessageBox(question, MB_YESNO | MB_ICONQUESTION, 0, 0) == IDYES;
+    };
     if (!m_run.Start(job)) SetPageState(1);
 }
 

@@ -58,7 +58,7 @@ protected:
 private:
     // UserFilesSink, on the worker.
     void OnStatus(const std::wstring& text) override { SetWindowTextW(m_status.Handle(), text.c_str()); }
-    void OnFinished() override;
+    void OnFinished(const UserFilesReport& report) override;
     void OnEnded() override { PostRunMessage(kRunEnded); }
 
     void CreateSection(int top, bool restore);

@@ -6,6 +6,7 @@
 #include "machine_fixture.h"
 #include "page_thread.h"
 #include "base/address_opener.h"
+#include "controls/my_message_box.h"
 #include "app/vevore_app.h"
 #include "shell/vevore_dlg.h"
 
@@ -178,6 +179,39 @@ TEST_F(NoticePage, TickedFoldersAreCopiedToTheDataFolderBeforeTheNextStep) {
     EXPECT_EQ("jpeg", TestFolder::Read(data + L"\\桌面\\照片\\1.jpg"));
     EXPECT_EQ("cv", TestFolder::Read(data + L"\\我的文档\\cv.doc"));
     EXPECT_FALSE(IsFolder(data + L"\\收藏夹"));
+}
+
+// A file that cannot be copied (kept open by a program) is named in a
+// question; the wizard stays until the user answers it, and goes on only
+// on "yes". A file edited since an earlier pass is copied again.
+TEST_F(NoticePage, AFileNotBackedUpIsNamedAndTheWizardWaitsForAnAnswer) {
+    user.Put(UserFolderKind::Documents, L"cv.doc", "cv edited");
+    user.Put(UserFolderKind::Desktop, L"open.xls", "in use");
+    page.Call([&] { page.Get().PrepareNotice(); });
+    const std::wstring data = page.Get().DataFolder();
+    FakeUser::PutFile(data + L"\\我的文档\\cv.doc", "cv of last week");
+    FILETIME old = {0, 30000000};  // long before the user's edit
+    HANDLE copy = CreateFileW((data + L"\\我的文档\\cv.doc").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    SetFileTime(copy, nullptr, nullptr, &old);
+    CloseHandle(copy);
+    const std::wstring locked = user.Folder(UserFolderKind::Desktop) + L"\\open.xls";
+    HANDLE lock = CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, lock);
+    for (bool goOn : {false, true}) {
+        page.Click(CbackupDlg::kNextId);
+        HWND box = page.WaitForBox(30000);
+        ASSERT_NE(nullptr, box);
+        EXPECT_EQ(GetText(lit::kBoxTitleWarning), guitest::WindowText(box));
+        if (!goOn) guitest::SaveScreenshot(box, L"data_notice_not_backed_up");
+        EXPECT_TRUE(Steps().empty());
+        PostMessageW(box, WM_COMMAND, goOn ? CMyMessageBox::kFirstButtonId : CMyMessageBox::kSecondButtonId, 0);
+        ASSERT_TRUE(WaitUntil([&] { return page.Boxes().empty(); }));
+        if (goOn) EXPECT_TRUE(WaitUntil([&] { return Steps().size() == 1; }, 10000));
+        else EXPECT_FALSE(WaitUntil([&] { return !Steps().empty(); }, 1000));
+    }
+    CloseHandle(lock);
+    EXPECT_EQ("cv edited", TestFolder::Read(data + L"\\我的文档\\cv.doc"));
 }
 
 TEST_F(NoticePage, SelectAllAndBack) {
