@@ -78,18 +78,21 @@ void CMyMessageBox::Measure() {
     HDC dc = GetDC(Handle());
     HGDIOBJ old = SelectObject(dc, m_textFont.Get());
     int widest = 0;
-    int sum = 0;
     for (const auto& line : lines) {
         SIZE size = {0, 0};
         GetTextExtentPoint32W(dc, line.c_str(), static_cast<int>(line.size()), &size);
         widest = std::max(widest, static_cast<int>(size.cx));
-        sum += size.cy;
     }
-    SelectObject(dc, old);
-    ReleaseDC(Handle(), dc);
     m_textWidth = widest;
     m_width = std::max(m_minWidth, widest + 3 * m_margin + m_pictureWidth);
-    m_textHeight = std::max(m_pictureHeight, sum + 5);
+    // Measured as it is drawn (blank lines and wrapped lines count), and the
+    // text starts a margin below the top of its area: without that margin the
+    // last line of a long message would run under the buttons.
+    RECT needed = {0, 0, m_width - 3 * m_margin - m_pictureWidth, 0};
+    DrawTextW(dc, m_message.c_str(), -1, &needed, DT_WORDBREAK | DT_CALCRECT);
+    SelectObject(dc, old);
+    ReleaseDC(Handle(), dc);
+    m_textHeight = std::max(m_pictureHeight, static_cast<int>(needed.bottom - needed.top) + m_margin + 5);
     m_height = m_buttonHeight + m_bottomMargin + m_buttonRowGap + m_gap + m_titleHeight + m_textHeight;
 }
 

@@ -77,11 +77,11 @@ TEST(Program, RestartMessageEndsWithoutQuestionAndAsksForTheReboot) {
     // program: its volumes, their listing and the description.
     const std::wstring snapshot = program.Folder() + L"\\VevoreSim.restart";
     EXPECT_TRUE(FileExists(snapshot + L"\\VevoreSim.machine"));
-    EXPECT_TRUE(FileExists(snapshot + L"\\disk0-part2\\资料\\说明.txt"));
+    EXPECT_TRUE(FileExists(snapshot + L"\\disk0-part3\\资料\\说明.txt"));
     std::string listing = ReadFileText(snapshot + L"\\files.txt");
-    EXPECT_NE(listing.find(ToUtf8(L"disk0-part2\\资料\\说明.txt\t") +
-                           std::to_string(GetFileSize64(snapshot + L"\\disk0-part2\\资料\\说明.txt")) + "\t---\t" +
-                           ToUtf8(FileMd5Hex(snapshot + L"\\disk0-part2\\资料\\说明.txt")) + "\n"),
+    EXPECT_NE(listing.find(ToUtf8(L"disk0-part3\\资料\\说明.txt\t") +
+                           std::to_string(GetFileSize64(snapshot + L"\\disk0-part3\\资料\\说明.txt")) + "\t---\t" +
+                           ToUtf8(FileMd5Hex(snapshot + L"\\disk0-part3\\资料\\说明.txt")) + "\n"),
               std::string::npos)
         << listing;
 }
