@@ -88,9 +88,15 @@ int BootTask::PrepareVevOreBoot() {
     const std::wstring separator = GetText(lit::kPreSeparator);
     bool systemCopyPresent = false;
     if (in_.imageFolderStage == 2) {
-        CopyFile(imageDrive + separator + imageDir + separator + imageName,
-                 in_.systemDrive + GetText(lit::kPreFolderA) + imageName, true);
-        systemCopyPresent = FileExists(in_.systemDrive + GetText(lit::kPreFolderB) + imageName);
+        const std::wstring source = imageDrive + separator + imageDir + separator + imageName;
+        RefreshCopy(source, in_.systemDrive + GetText(lit::kPreFolderA) + imageName);
+        // The kept copy is started next on the system disk: only as the
+        // image just verified.
+        const std::wstring kept = in_.systemDrive + GetText(lit::kPreFolderB) + imageName;
+        if (FileExists(kept)) {
+            const int refreshed = RefreshCopy(source, kept);
+            systemCopyPresent = refreshed == 1 || refreshed == kTargetExists;
+        }
     }
     int armed = 0;
     for (const BootPartition& partition : FindBootPartitions()) {
@@ -124,8 +130,8 @@ bool BootTask::IniMenuLoaderPresent() const { return FileExists(in_.workDir + Ge
 void BootTask::InstallLocalBootEntry() {
     disks_.MountLetterlessPartitions();
     const std::wstring separator = GetText(lit::kPreSeparator);
-    CopyFile(imageDrive + separator + imageDir + separator + imageName,
-             in_.systemDrive + GetText(lit::kPreFolderB) + imageName, true);
+    RefreshCopy(imageDrive + separator + imageDir + separator + imageName,
+                in_.systemDrive + GetText(lit::kPreFolderB) + imageName);
     std::wstring stamp = in_.systemDrive + GetText(lit::kPreStampName);
     CreateFolderTree(ParentFolder(stamp));
     if (FILE* file = _wfopen(stamp.c_str(), L"w")) {
@@ -175,6 +181,16 @@ int BootTask::CopyFile(const std::wstring& source, const std::wstring& target, b
     int result = CopyFileTo(source, target, noOverwrite);
     if (result == 1) Note(GetText(lit::kPreJournalCopy) + source + GetText(lit::kPreJournalArrow) + target);
     return result;
+}
+
+// A copy kept from an earlier run starts only while it is the file just
+// verified: one that differs is replaced, so an entry never boots an old
+// image left behind.
+int BootTask::RefreshCopy(const std::wstring& source, const std::wstring& target) {
+    if (FileExists(target) && GetFileSize64(target) == GetFileSize64(source) &&
+        FileMd5Hex(target) == FileMd5Hex(source))
+        return kTargetExists;
+    return CopyFile(source, target, false);
 }
 
 void BootTask::Note(const std::wstring& line) const {

@@ -148,6 +148,7 @@ private:
     bool CopySupportFile(core::BootStyle style, const std::wstring& target);
     void ReplaceGptBootFiles(const std::wstring& letter);
     int CopyFile(const std::wstring& source, const std::wstring& target, bool noOverwrite);
+    int RefreshCopy(const std::wstring& source, const std::wstring& target);
     void RemoveMarkers();
     void Note(const std::wstring& line) const;
 

@@ -179,8 +179,10 @@ TEST_F(TwoBootDisks, EntryOnBothDisksSystemCopyOnlyOnTheSystemDisk) {
     // started next on the system disk.
     EXPECT_EQ(1, CountContaining(mbr, L" device ramdisk=[" + systemDrive + L"]\\VevoreBoot\\vpe.wim,"));
     EXPECT_EQ(L"/bootsequence " + kCopyEntry, mbr.back().substr(mbr.back().find(L"/bootsequence")));
-    // Stage 2 copies the image to the system drive first.
+    // Stage 2 copies the image to the system drive first, and the kept copy
+    // the entry starts is the image just verified.
     EXPECT_EQ("image", TestFolder::Read(systemDrive + L"\\VevorePE\\vpe.wim"));
+    EXPECT_EQ("image", TestFolder::Read(systemDrive + L"\\VevoreBoot\\vpe.wim"));
 }
 
 TEST_F(TwoBootDisks, FailedCreationStopsThatStoreAndIsNotCounted) {
@@ -232,6 +234,8 @@ TEST_F(BootPreparation, FailedExportIsLoggedAsNoBackupAndTheEntryIsStillMade) {
 }
 
 TEST_F(BootPreparation, LocalEntryIsInstalledThenRemoved) {
+    // A copy left by an earlier install is replaced by the image just verified.
+    TestFolder::Write(systemDrive + L"\\VevoreBoot\\vpe.wim", "older image");
     BootTask task = Task(Inputs());
     task.InstallLocalBootEntry();
     // The store lies in the EFI partition's folder again: its temporary
