@@ -43,7 +43,7 @@ void RemoveMarkers() {
 
 struct Road {
     const wchar_t* name;
-    const wchar_t* machine;
+    const wchar_t* machine;  // none: the demo's own
     int preBootChoice;  // the default the system page must pick
     size_t row;         // the row clicked in the first category
 };
@@ -141,6 +141,11 @@ protected:
 TEST_F(ReinstallReplay, MbrMachineWithALetterlessSystemReservedPartition) {
     Replay({L"mbr-reserved", L"mbr-reserved.machine", 0, 0});
 }
+
+// The README's demo as a new user walks it: its own machine description
+// (an active System Reserved partition holding the boot store, C: beside
+// it) must reach the restart, so the demo cannot end in a refusal unseen.
+TEST_F(ReinstallReplay, TheDemoMachineReachesTheRestart) { Replay({L"demo", nullptr, 2, 0}); }
 
 // On a GPT disk only the entries marked for GPT are listed (Windows 11).
 TEST_F(ReinstallReplay, GptUefiMachine) { Replay({L"gpt-uefi", L"gpt-uefi.machine", 2, 0}); }

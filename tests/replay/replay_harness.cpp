@@ -44,11 +44,13 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
 }  // namespace
 
 StagedMachine::StagedMachine(const wchar_t* tag, const wchar_t* machineFile) {
-    exe_ = guitest::StageSimulator(tag);
+    exe_ = guitest::StageSimulator(tag, machineFile == nullptr);
     folder_ = ParentFolder(exe_);
-    const std::wstring machines = guitest::FromUnixPath(VEVORE_REPLAY_MACHINES);
-    CopyFileW((machines + L"\\" + machineFile).c_str(), (folder_ + L"\\VevoreSim.machine").c_str(), FALSE);
-    guitest::CopyTree(machines + L"\\volumes", folder_ + L"\\volumes");
+    if (machineFile != nullptr) {
+        const std::wstring machines = guitest::FromUnixPath(VEVORE_REPLAY_MACHINES);
+        CopyFileW((machines + L"\\" + machineFile).c_str(), (folder_ + L"\\VevoreSim.machine").c_str(), FALSE);
+        guitest::CopyTree(machines + L"\\volumes", folder_ + L"\\volumes");
+    }
     Script("");
     SetEnvironmentVariableW(L"VEVORE_BCD_LOG", (folder_ + L"\\bcd.log").c_str());
     SetEnvironmentVariableW(L"VEVORE_BCD_SCRIPT", (folder_ + L"\\bcd.script").c_str());

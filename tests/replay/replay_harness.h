@@ -15,6 +15,7 @@ namespace replay {
 // VevoreSim.exe in a fresh folder with the skin, the machine description
 // (as VevoreSim.machine) and the volume folders it names; the boot tool's
 // stand-in logs to bcd.log there and reads its script from bcd.script.
+// Without a machine file it is the README demo's own machine and volumes.
 class StagedMachine {
 public:
     StagedMachine(const wchar_t* tag, const wchar_t* machineFile);
