@@ -6,9 +6,8 @@ namespace down {
 
 namespace {
 
-constexpr wchar_t kPartialSuffix[] = L".vdpart";
-// Beside the partial file of a segmented download: the parts still missing.
-constexpr wchar_t kRangesSuffix[] = L".vdranges";
+constexpr const wchar_t* kPartialSuffix = kDownPartialSuffix;
+constexpr const wchar_t* kRangesSuffix = kDownRangesSuffix;
 
 std::wstring TextOf(const wchar_t* field, size_t capacity) {
     size_t n = 0;

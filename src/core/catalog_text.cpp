@@ -50,6 +50,17 @@ bool ListContainsDigest(const std::wstring& list, const std::wstring& digest) {
     return !digest.empty() && list.find(digest) != std::wstring::npos;
 }
 
+bool ListHasDigest(const std::wstring& list) {
+    constexpr size_t kMd5Digits = 32;
+    size_t run = 0;
+    for (wchar_t c : list) {
+        const bool hex = (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F') || (c >= L'a' && c <= L'f');
+        run = hex ? run + 1 : 0;
+        if (run == kMd5Digits) return true;
+    }
+    return false;
+}
+
 std::wstring AsciiUpper(std::wstring text) {
     for (wchar_t& c : text) c = AsciiUpperChar(c);
     return text;

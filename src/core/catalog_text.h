@@ -13,6 +13,9 @@ bool ParseCategoryValue(const std::wstring& value, std::wstring& order, std::wst
 
 // True when the non-empty digest occurs anywhere in the list, exactly.
 bool ListContainsDigest(const std::wstring& list, const std::wstring& digest);
+// True when the list holds at least one MD5 digest (32 hex digits in a row);
+// a placeholder such as the catalogue's default is none.
+bool ListHasDigest(const std::wstring& list);
 
 // The text without spaces, tabs and line ends at either end.
 std::wstring TrimBlanks(const std::wstring& text);

@@ -101,7 +101,9 @@ void PrepareTaskParams(DownTaskParams& params) {
     params.speedLimit = 0;
     params.connectTimeout = 0;
     params.reconnects = 5;
-    params.keepPartialOnDelete = 0;
+    // A stalled or failed link leaves its bytes for the next attempt; a
+    // download the user stops is discarded by the runner.
+    params.keepPartialOnDelete = 1;
     params.resumeAllowed = 1;
 }
 

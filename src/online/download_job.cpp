@@ -165,6 +165,7 @@ DownloadJob::Result DownloadJob::RunLink(int index, const std::wstring& url) {
     if (!StartTask(params_)) return {cancelled_ ? Outcome::kCancelled : Outcome::kFailed, kFailNoLink};
     const Result result = PollTask(index, task_);
     EndTask();
+    if (result.outcome == Outcome::kCancelled) DiscardPartialFile(record.fileName);
     return result;
 }
 
@@ -184,11 +185,19 @@ bool DownloadJob::StartTask(const DownTaskParams& params) {
     return true;
 }
 
+// What a stopped download had saved: the bytes and the list of parts still
+// missing, which the engine keeps after its task is deleted.
+void DownloadJob::DiscardPartialFile(const std::wstring& fileName) const {
+    const std::wstring partial = InFolder(settings_.folder, fileName) + kDownPartialSuffix;
+    DeleteFileForced(partial.c_str());
+    DeleteFileForced((partial + kDownRangesSuffix).c_str());
+}
+
 void DownloadJob::EndTask() {
     std::lock_guard<std::mutex> guard(lock_);
     if (!task_) return;
-    // Deleted before anything else starts: one engine task at a time, and
-    // its partial file goes with it.
+    // Deleted before anything else starts: one engine task at a time. Its
+    // partial file stays for the next attempt at the same file.
     engine_->StopTask(task_);
     engine_->DeleteTask(task_);
     task_ = 0;
@@ -304,7 +313,7 @@ DownloadJob::Result DownloadJob::FinishFile(int index, const DownTaskInfo& info)
     const std::wstring target = LocalPath(record);
     if (_wcsicmp(saved.c_str(), target.c_str()) != 0) MoveFileTo(saved, target);
     if (!FileExists(target) || IsFolder(target)) return {Outcome::kFailed, kFailBadFile};
-    if (GetFileSize64(target) < kMinimumDownloadBytes) {
+    if (!CatalogGivesDigest(record) && GetFileSize64(target) < kMinimumDownloadBytes) {
         DeleteFileForced(target.c_str());
         return {Outcome::kFailed, kFailBadFile};
     }

@@ -36,7 +36,8 @@
 #include "base/digest_helper.h"
 #include "base/worker.h"
 
-// A finished download smaller than this is refused and deleted.
+// A finished download smaller than this is refused and deleted, unless the
+// catalogue gives its digest (which then judges it).
 constexpr uint64_t kMinimumDownloadBytes = 5ull * 1024 * 1024;
 
 struct DownloadItem {
@@ -148,6 +149,7 @@ private:
     Result FinishFile(int index, const DownTaskInfo& info);
     void ReportProgress(int index, const DownTaskInfo& info);
     void EndTask();
+    void DiscardPartialFile(const std::wstring& fileName) const;
     void EndJob(DownloadStep step, int code);
     bool WaitWhilePaused();
     unsigned WaitBefore(const DownTaskInfo& info) const;

@@ -107,6 +107,10 @@ bool IsKnownDigest(COnlinefileinfo& record, const std::wstring& digest) {
     return core::ListContainsDigest(record.knownDigests, digest);
 }
 
+bool CatalogGivesDigest(const COnlinefileinfo& record) {
+    return record.verifyMode != 0 && core::ListHasDigest(record.expectedHash);
+}
+
 bool IsAccepted(COnlinefileinfo& record, const std::wstring& digest) {
     if (digest.empty()) return false;
     if (record.verifyMode == 1)

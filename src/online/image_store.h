@@ -30,6 +30,8 @@ void OpenForRead(COnlinefileinfo& record);
 // 2: only the catalogue's hash text counts. An empty digest (the file could
 // not be read) is never accepted.
 bool IsAccepted(COnlinefileinfo& record, const std::wstring& digest);
+// The catalogue names the file's digest: it is judged by that, not by size.
+bool CatalogGivesDigest(const COnlinefileinfo& record);
 // Reads the record's digests from the registries into knownDigests.
 bool IsKnownDigest(COnlinefileinfo& record, const std::wstring& digest);
 // True when the file must be downloaded. A file in the image folder that

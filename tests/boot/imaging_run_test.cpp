@@ -352,12 +352,12 @@ TEST_F(ImagingRunTest, CancelMidDownloadDeletesTheTaskAndReportsNothing) {
     for (int i = 0; i < 1000 && polls.load() < 3; ++i) Sleep(10);
     ASSERT_GE(polls.load(), 3);
     EXPECT_TRUE(run.Downloading());
-    EXPECT_TRUE(FileExists(imageFolder + L"\\vpe.wim.part"));
+    EXPECT_TRUE(FileExists(imageFolder + L"\\vpe.wim.vdpart"));
     run.Cancel();
     EXPECT_FALSE(run.Running());
     EXPECT_EQ(1, Calls(L"delete"));
     EXPECT_EQ(0u, engine.LiveTasks());
-    EXPECT_FALSE(FileExists(imageFolder + L"\\vpe.wim.part"));
+    EXPECT_FALSE(FileExists(imageFolder + L"\\vpe.wim.vdpart"));
     EXPECT_TRUE(sink.ends.empty());
     ExpectNothingArmed();
     EXPECT_TRUE(harness.Log().empty());

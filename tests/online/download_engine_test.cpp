@@ -48,6 +48,9 @@ protected:
         ASSERT_TRUE(EnsureDownloadEngine(engine_, ProgramFolder()));
         ASSERT_EQ(1, engine_->setTrustFile(Servers().CaFile().c_str()));
         PrepareTaskParams(params_);
+        // The engine's own cleanup on deletion; the program's tasks keep
+        // their partial files (a test below asks for that).
+        params_.keepPartialOnDelete = 0;
     }
     void TearDown() override {
         if (engine_ && task_) engine_->DeleteTask(task_);
@@ -442,7 +445,7 @@ TEST(DownWrapper, TaskRecordsHoldTheFixedValuesAtTheirOffsets) {
     EXPECT_EQ(0u, word(18096));
     EXPECT_EQ(0u, word(18356));
     EXPECT_EQ(5u, word(18360));
-    EXPECT_EQ(0u, word(18364));
+    EXPECT_EQ(1u, word(18364));  // a failed link's bytes stay for the next attempt
     EXPECT_EQ(1u, word(18368));
     ASSERT_TRUE(SetTaskTexts(*params, L"http://a/b", L"b.iso", L"D:\\img"));
     EXPECT_EQ(0, memcmp(bytes + 4, L"http://a/b", 22));

@@ -7,6 +7,13 @@
 
 static_assert(sizeof(wchar_t) == 2, "the records hold UTF-16 texts");
 
+// Beside the file being saved while it arrives: its bytes so far, and for
+// a segmented download the parts still missing (after the partial name).
+// A task deleted with keepPartialOnDelete leaves both for the next task of
+// the same name, which continues from them.
+constexpr wchar_t kDownPartialSuffix[] = L".vdpart";
+constexpr wchar_t kDownRangesSuffix[] = L".vdranges";
+
 #pragma pack(push, 1)
 
 // Filled by the caller and passed to the create entry.

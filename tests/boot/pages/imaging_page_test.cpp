@@ -242,7 +242,7 @@ TEST_F(ImagingPage, AFailedDownloadSaysSoAndTheCloseStopsARunningOne) {
     ASSERT_TRUE(WaitUntil([&] { return engine.LiveTasks() == 1 && engine.Queries() > 3; }, 30000));
     page.Call([&] { page.Get().StopWork(); });
     EXPECT_EQ(0u, engine.LiveTasks());
-    EXPECT_FALSE(FileExists(imageFolder + L"\\vpe.wim.part"));
+    EXPECT_FALSE(FileExists(imageFolder + L"\\vpe.wim.vdpart"));
     ExpectIdle();
     EXPECT_TRUE(page.Host().Messages(kRestart).empty());
     EXPECT_FALSE(FileExists(TaskFile()));

@@ -50,6 +50,9 @@ TEST(CatalogText, DigestListsAreSearchedExactly) {
     EXPECT_TRUE(core::ListContainsDigest(L"AA|0123ABCD;FF", L"0123ABCD"));
     EXPECT_FALSE(core::ListContainsDigest(L"AA|0123abcd", L"0123ABCD"));
     EXPECT_FALSE(core::ListContainsDigest(L"anything", L""));
+    EXPECT_TRUE(core::ListHasDigest(L"AA|0123456789ABCDEF0123456789abcdef;FF"));
+    for (const wchar_t* none : {L"", L"NO-DIGEST:SYSTEM_WIN10", L"0123456789ABCDEF0123456789ABCDE", L"0123ABCD|0123ABCD"})
+        EXPECT_FALSE(core::ListHasDigest(none)) << none;
     EXPECT_EQ(L"ABCDEF0123XYZ系统", core::AsciiUpper(L"abcdef0123xyz系统"));
 }
 

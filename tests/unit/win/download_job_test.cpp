@@ -123,18 +123,21 @@ TEST_F(DownloadJobTest, FilesAlreadyPresentAndGoodEndTheJobAtOnceWithoutAnEngine
     EXPECT_EQ((Step{kStepAllDone, 0}), sink_.Steps().back());
 }
 
-TEST_F(DownloadJobTest, FinishedFilesUnderFiveMebibytesAreRefusedAndDeleted) {
+TEST_F(DownloadJobTest, FinishedFilesUnderFiveMebibytesWithoutADigestAreRefusedAndDeleted) {
     struct Case {
         uint64_t bytes;
+        bool digestGiven;  // a file with its digest is judged by it alone
         Step end;
     };
-    for (const Case& c : {Case{5242879, {kStepFailed, kFailBadFile}}, Case{5242880, {kStepAllDone, 0}}}) {
+    for (const Case& c : {Case{5242879, false, {kStepFailed, kFailBadFile}}, Case{5242880, false, {kStepAllDone, 0}},
+                          Case{1000, true, {kStepAllDone, 0}}}) {
         SCOPED_TRACE(c.bytes);
         const std::wstring name = L"f" + std::to_wstring(c.bytes) + L".iso";
         const std::wstring url = L"http://a/" + name;
         engine_.scripts[url].fileBytes = c.bytes;
+        const std::wstring digest = c.digestGiven ? Md5Upper(std::string(c.bytes, 'x')) : L"";
         DownloadJob job(sink_);
-        ASSERT_TRUE(job.Start(&engine_, settings_, {Item(name, {url})}));
+        ASSERT_TRUE(job.Start(&engine_, settings_, {Item(name, {url}, digest)}));
         job.Join();
         EXPECT_EQ(c.end, sink_.Steps().back());
         EXPECT_EQ(c.end.first == kStepAllDone, FileExists(folder_ / name));
@@ -162,6 +165,8 @@ TEST_F(DownloadJobTest, NoProgressForTheLimitOfPollsFailsWithCode64) {
         EXPECT_EQ(8, engine_.Queries() - queriesBefore);
         EXPECT_EQ(7, waits_);
         EXPECT_EQ(0u, engine_.LiveTasks());
+        // What arrived so far stays for the next attempt to continue.
+        EXPECT_TRUE(FileExists(folder_ / L"stall.iso.vdpart"));
         queriesBefore = engine_.Queries();
     }
 }
@@ -247,14 +252,14 @@ TEST_F(DownloadJobTest, CancelWhilePausedDeletesTheTaskAndItsPartialFileAndRepor
     };
     ASSERT_TRUE(job_.Start(&engine_, settings_, {Item(L"os.iso", {L"http://a/os"})}));
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(paused, 10000));
-    EXPECT_TRUE(FileExists(folder_ / L"os.iso.part"));
+    EXPECT_TRUE(FileExists(folder_ / L"os.iso.vdpart"));
     EXPECT_EQ(DownloadState::kPaused, job_.State());
     job_.Cancel();
     CloseHandle(paused);
     EXPECT_EQ(DownloadState::kIdle, job_.State());
     EXPECT_EQ(0u, engine_.LiveTasks());
     EXPECT_LT(CallIndex(L"stop 1"), CallIndex(L"delete 1"));
-    EXPECT_FALSE(FileExists(folder_ / L"os.iso.part"));
+    EXPECT_FALSE(FileExists(folder_ / L"os.iso.vdpart"));
     const std::vector<Step> expected{{kStepStarting, 0}};
     EXPECT_EQ(expected, sink_.Steps());
     EXPECT_FALSE(job_.Resume());

@@ -2,8 +2,8 @@
 // runner and the pages that use it. Each address has its script; a task
 // walks its script one poll at a time (the last answer repeats) and stands
 // still while stopped, answering "stopped" then. A "finished" answer writes
-// the file; a started task keeps a partial file that deleting removes, as
-// the real engine does.
+// the file; a started task keeps a partial file that deleting removes unless
+// the task was made to keep it, as the real engine does.
 #pragma once
 #include <windows.h>
 
@@ -43,6 +43,7 @@ public:
         task.url = params.url;
         task.path = std::wstring(params.folder) + L"\\" + params.fileName;
         task.name = params.fileName;
+        task.keepPartial = params.keepPartialOnDelete != 0;
         Log(L"create " + task.url);
         auto script = scripts.find(task.url);
         if (script == scripts.end() || script->second.createFails) return 0;
@@ -56,7 +57,7 @@ public:
         auto task = tasks_.find(id);
         if (task == tasks_.end()) return false;
         task->second.stopped = false;
-        TestFolder::Write(task->second.path + L".part", "partial");
+        TestFolder::Write(task->second.path + kDownPartialSuffix, "partial");
         return true;
     }
     void StopTask(uint32_t id) override {
@@ -70,7 +71,7 @@ public:
         Log(L"delete " + std::to_wstring(id));
         auto task = tasks_.find(id);
         if (task == tasks_.end()) return;
-        DeleteFileW((task->second.path + L".part").c_str());
+        if (!task->second.keepPartial) DeleteFileW((task->second.path + kDownPartialSuffix).c_str());
         tasks_.erase(task);
     }
     bool QueryTask(uint32_t id, DownTaskInfo& info) override {
@@ -111,6 +112,7 @@ private:
         int queries = 0;
         bool stopped = true;
         bool written = false;
+        bool keepPartial = false;
     };
     void Log(const std::wstring& call) { calls_.push_back(call); }
     static ScriptedPoll Answer(Task& task) {
@@ -130,7 +132,7 @@ private:
         if (answer.status != kDownFinished) return;
         if (!task.written) {
             TestFolder::Write(task.path, std::string(task.script.fileBytes, task.script.fill));
-            DeleteFileW((task.path + L".part").c_str());
+            DeleteFileW((task.path + kDownPartialSuffix).c_str());
             task.written = true;
         }
         task.name.copy(info.savedName, task.name.size());
