@@ -115,6 +115,50 @@ TEST(StickProcedures, TwoPartitionRunsTheWholeLayout) {
     EXPECT_EQ(L"varea /refresh", j.Last());
 }
 
+// Windows before 10 version 1703 mounts only the first partition of a
+// removable disk: each partition that is formatted is entry 1 when it is
+// made. The single layout gives the rest of the stick to a data partition
+// (FAT32 unless the system image or the partition is too large for it) and
+// keeps the boot partition, now entry 2, active.
+TEST(StickProcedures, TheDataPartitionIsMadeAsEntryOneAndTakesTheRest) {
+    const std::wstring bootCode = L"vboot /device=2 /mbr /install /code=C:\\Vevore\\work\\mbr.bin /keep_dpt /quiet";
+    const std::wstring activate = L"vboot /device=2 /partitions /activate /partition=2 /quiet";
+    struct Case {
+        const char* what;
+        StickMode mode;
+        uint64_t imageBytes;
+        std::vector<std::wstring> fromFirstSwap;
+    } cases[] = {
+        {"two partitions", StickMode::kTwoPartition, 0,
+         {L"vtable /disk=2 /swap=1,3", L"vpart 3 /cre /pri /sz:max /for /fs:NTFS /q /v:VEVORE /y",
+          L"vtable /disk=2 /swap=2,3", bootCode, activate}},
+        {"one partition, no system image", StickMode::kOnePartition, 0,
+         {L"vtable /disk=2 /swap=1,2", L"vpart 3 /cre /pri /sz:max /for /q /v:VEVORE /y", bootCode, activate}},
+        {"one partition, a 5 GiB system image", StickMode::kOnePartition, 5ull << 30,
+         {L"vtable /disk=2 /swap=1,2", L"vpart 3 /cre /pri /sz:max /for /fs:NTFS /q /v:VEVORE /y", bootCode,
+          activate}},
+    };
+    for (const Case& c : cases) {
+        Job j;
+        j.job.systemImageBytes = c.imageBytes;
+        StickResult result = j.Run(c.mode);
+        EXPECT_EQ(StickResult::Kind::kSuccess, result.kind) << c.what << ": " << ToUtf8(result.reason);
+        std::vector<std::wstring> lines;
+        bool swapped = false;
+        for (const auto& line : j.runner.Lines()) {
+            swapped = swapped || line.name == L"vtable";
+            if (swapped && (line.name == L"vtable" || line.name == L"vpart" || line.name == L"vboot"))
+                lines.push_back(line.name + L" " + line.arguments);
+        }
+        EXPECT_EQ(c.fromFirstSwap, lines) << c.what << "\n" << ToUtf8(j.Lines());
+        // The data partition (entry 1) got the label; the boot partition is entry 2.
+        std::wstring data, boot;
+        EXPECT_TRUE(j.planned->LetterOfPartition(2, 1, false, data)) << c.what;
+        EXPECT_TRUE(j.planned->LetterOfPartition(2, 2, false, boot)) << c.what;
+        EXPECT_NE(data, boot) << c.what;
+    }
+}
+
 TEST(StickProcedures, RetriesFailuresTimeoutsAndResultRules) {
     struct Case {
         const char* what;
@@ -219,15 +263,20 @@ TEST(StickProcedures, PreflightRefusesBeforeTheFirstStep) {
          [](Job& j) { j.planned->missing.insert(L"C:\\Windows\\Boot\\DVD\\PCAT\\boot.sdi"); }, true},
         {"layout larger than the stick", StickMode::kTwoPartition,
          [](Job& j) { j.settings.components[4].record.fileSize = 15000 * kMiB; }, true},
-        {"image over 4 GiB on one FAT32 partition", StickMode::kOnePartition,
-         [](Job& j) { j.job.systemImageBytes = 5ull << 30; }, true},
-        {"the same image in two parts", StickMode::kOnePartition,
-         [](Job& j) {
-             j.job.systemImageBytes = 5ull << 30;
-             j.job.systemImageSplit = true;
-         }, false},
-        {"the same image on the NTFS data partition", StickMode::kTwoPartition,
+        {"image over 4 GiB: the single layout's data partition is NTFS", StickMode::kOnePartition,
          [](Job& j) { j.job.systemImageBytes = 5ull << 30; }, false},
+        {"the same image on the two-partition layout", StickMode::kTwoPartition,
+         [](Job& j) { j.job.systemImageBytes = 5ull << 30; }, false},
+        {"image larger than the data partition", StickMode::kOnePartition,
+         [](Job& j) { j.job.systemImageBytes = 15ull << 30; }, true},
+        {"an MBR past 2 TiB", StickMode::kTwoPartition,
+         [](Job& j) {
+             j.machine.Edit([](Machine& m) {
+                 for (MachineDisk& disk : m.disks)
+                     if (disk.interfacePath == kStick) disk.cylinders = 300000;  // 2.47 TB
+             });
+             j.captured = j.guard.Capture(kStick, L"E:F:");
+         }, true},
     };
     for (const Case& c : cases) {
         Job j;
