@@ -33,12 +33,15 @@ void StickFiles::CopyComponents(const std::wstring& folder) {
         if (overwrite_ || !machine.FileExists(check)) machine.WriteTextFile(check, line);
     }
     // Component 1, or component 2 when 1 is not there.
-    for (int i = 1; i <= 2; ++i) {
+    int copied = 0;
+    for (int i = 1; i <= 2 && copied == 0; ++i) {
         const StickRecord& boot = settings.components[static_cast<size_t>(i)];
-        if (CopyComponentToStick(boot, folder + boot.record.fileName)) break;
+        if (CopyComponentToStick(boot, folder + boot.record.fileName)) copied = i;
     }
+    // The EFI image C is what the store entries start: it goes on the stick
+    // whichever component it is.
     int c = settings.componentC;
-    if (settings.ValidComponent(c) && c > 2) {
+    if (settings.ValidComponent(c) && c != 0 && c != copied) {
         const StickRecord& image = settings.components[static_cast<size_t>(c)];
         CopyComponentToStick(image, folder + image.record.fileName);
     }

@@ -54,7 +54,12 @@ class TestMachine : public PlannedStickMachine {
 public:
     using PlannedStickMachine::PlannedStickMachine;
     bool FileExists(const std::wstring& path) override { return missing.count(path) == 0; }
+    bool CopyFileTo(const std::wstring&, const std::wstring& target, bool) override {
+        copies.insert(target);
+        return true;
+    }
     std::set<std::wstring> missing;
+    std::set<std::wstring> copies;
 };
 
 // One job on a fresh copy of the fixture.
@@ -156,6 +161,23 @@ TEST(StickProcedures, TheDataPartitionIsMadeAsEntryOneAndTakesTheRest) {
         EXPECT_TRUE(j.planned->LetterOfPartition(2, 1, false, data)) << c.what;
         EXPECT_TRUE(j.planned->LetterOfPartition(2, 2, false, boot)) << c.what;
         EXPECT_NE(data, boot) << c.what;
+    }
+}
+
+// The store entries of the boot partition start the EFI image C (else
+// component 0): whichever component C is, it is copied there.
+TEST(StickProcedures, TheImageTheMenuStartsIsOnTheBootPartition) {
+    for (int c : {-1, 2, 3}) {
+        Job j;
+        j.settings.componentC = c;
+        StickResult result = j.Run(StickMode::kTwoPartition);
+        EXPECT_TRUE(result.Succeeded()) << c << ": " << ToUtf8(result.reason);
+        const std::wstring image = j.settings.components[c < 0 ? 0 : static_cast<size_t>(c)].record.fileName;
+        EXPECT_EQ(1u, j.planned->copies.count(L"D:\\vevore\\" + image)) << c;
+        EXPECT_EQ(1u, j.Count(L"VevoreBcd", L"/store \"D:\\Boot\\BCD\" /set {6d3b0f58-2a4e-4c1b-9f7a-5e0c1d2b3a41} device "
+                                             L"ramdisk=[D:]\\vevore\\" + image +
+                                             L",{6d3b0f58-2a4e-4c1b-9f7a-5e0c1d2b3a42}"))
+            << c << "\n" << ToUtf8(j.Lines());
     }
 }
 
