@@ -202,8 +202,8 @@ TEST(StickProcedures, RetriesFailuresTimeoutsAndResultRules) {
          L"varea /disk=2 /format /unit=8 /size=93"},
         {"main image write fails", StickMode::kTwoPartition, {{L"varea", {0, 0, 7}}}, StickResult::Kind::kFailure,
          L"varea /disk=2 /write C:\\VevoreImages\\VevoreUsb\\pe.wim"},
-        {"boot files fail", StickMode::kTwoPartition, {{L"bcdboot", {1}}}, StickResult::Kind::kFailure,
-         L"bcdboot C:\\Windows /s D: /f ALL"},
+        {"boot-file command without /f (Windows 7): stores of our own", StickMode::kTwoPartition,
+         {{L"bcdboot", {1}}}, StickResult::Kind::kSuccess, L""},
         {"boot code fails: a warning", StickMode::kTwoPartition, {{L"vboot", {7}}}, StickResult::Kind::kWarnings, L""},
         {"a component image fails: a warning", StickMode::kTwoPartition, {{L"vimage", {1}}},
          StickResult::Kind::kWarnings, L""},
@@ -348,6 +348,34 @@ TEST(StickProcedures, RefreshChecksTheStickBeforeWriting) {
     result = hardDisk.Run(StickMode::kRefresh);
     EXPECT_EQ(StickResult::Kind::kFailure, result.kind);
     EXPECT_TRUE(hardDisk.runner.Lines().empty());
+}
+
+// Windows 7's boot-file command knows no /f: the stick gets the running
+// Windows' boot managers and stores made new, whose entry boots from the
+// device the boot manager started from, in every layout and the refresh.
+TEST(StickProcedures, WithoutTheBootFileCommandTheStoresAreOurOwn) {
+    for (StickMode mode : {StickMode::kTwoPartition, StickMode::kOnePartition, StickMode::kRefresh}) {
+        Job j;
+        j.runner.ScriptExits(L"bcdboot", {1});
+        StickResult result = j.Run(mode);
+        EXPECT_TRUE(result.Succeeded()) << ToUtf8(result.reason) << "\n" << ToUtf8(j.Lines());
+        const std::wstring letter = mode == StickMode::kRefresh ? L"F:" : L"D:";
+        const std::wstring image = mode == StickMode::kTwoPartition ? L"ud.wim" : L"pe.wim";
+        for (const wchar_t* store : {L"\\Boot\\BCD", L"\\EFI\\Microsoft\\Boot\\BCD"}) {
+            const std::wstring path = letter + store;
+            EXPECT_EQ(1u, j.Count(L"VevoreBcd", L"/createstore \"" + path + L"\"")) << ToUtf8(j.Lines());
+            EXPECT_EQ(1u, j.Count(L"VevoreBcd", L"/store \"" + path + L"\" /set {6d3b0f58-2a4e-4c1b-9f7a-5e0c1d2b3a41} "
+                                                L"device ramdisk=[boot]\\vevore\\" + image +
+                                                L",{6d3b0f58-2a4e-4c1b-9f7a-5e0c1d2b3a42}"));
+        }
+        EXPECT_EQ(1u, j.planned->copies.count(letter + L"\\bootmgr"));
+        EXPECT_EQ(1u, j.planned->copies.count(letter + L"\\EFI\\Boot\\bootx64.efi"));
+    }
+    Job missing;
+    missing.runner.ScriptExits(L"bcdboot", {1});
+    missing.planned->missing.insert(L"C:\\Windows\\Boot\\PCAT\\bootmgr");
+    EXPECT_EQ(StickResult::Kind::kFailure, missing.Run(StickMode::kTwoPartition).kind);
+    EXPECT_EQ(L"bcdboot C:\\Windows /s D: /f ALL", missing.Last()) << "nothing after the failed copy";
 }
 
 // The image gets what the boot-file command leaves on a volume: Windows' own
