@@ -1,5 +1,6 @@
 #include "usb/stick_guard.h"
 
+#include "base/text_store.h"
 #include "disk/storage_queries.h"
 
 #include <algorithm>
@@ -58,6 +59,18 @@ const wchar_t* GuardResultName(GuardResult result) {
     case GuardResult::kTripped: return L"stopped by an earlier check";
     }
     return L"?";
+}
+
+const char* GuardProtectionText(GuardResult result) {
+    switch (result) {
+    case GuardResult::kSystemDisk: return lit::kStickProtectedSystem;
+    case GuardResult::kProgramDisk: return lit::kStickProtectedProgram;
+    case GuardResult::kImageDisk: return lit::kStickProtectedImage;
+    case GuardResult::kWorkDisk: return lit::kStickProtectedWork;
+    case GuardResult::kPageFileDisk: return lit::kStickProtectedPageFile;
+    case GuardResult::kBootDisk: return lit::kStickProtectedBoot;
+    default: return nullptr;
+    }
 }
 
 StickGuard::StickGuard(platform::Storage& storage, platform::StorageWriter* writer, ProtectedPlaces places)

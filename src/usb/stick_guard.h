@@ -53,6 +53,9 @@ enum class GuardResult {
     kTripped,           // an earlier check failed
 };
 const wchar_t* GuardResultName(GuardResult result);
+// The text id (lit::) of why a disk is protected, for the user; null for a
+// result that is no protection (not found, not USB, changed).
+const char* GuardProtectionText(GuardResult result);
 
 class StickGuard {
 public:
