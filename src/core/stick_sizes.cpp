@@ -76,8 +76,21 @@ bool TwoPartitionFits(const LayoutSizes& sizes, uint64_t diskBytes) {
 }
 
 bool OnePartitionFits(const LayoutSizes& sizes, uint64_t diskBytes) {
-    // The single partition is the EFI size; the rest of the stick stays free.
-    return diskBytes / kMiB >= 1 + PartitionMiB(sizes.onePartitionEfi);
+    return Fits(PartitionMiB(sizes.onePartitionEfi), diskBytes);
+}
+
+uint64_t DataPartitionBytes(const LayoutSizes& sizes, uint64_t diskBytes, bool twoPartition) {
+    uint64_t used = 1 + (twoPartition ? PartitionMiB(sizes.twoPartitionEfi) + PartitionMiB(sizes.twoPartitionArea)
+                                      : PartitionMiB(sizes.onePartitionEfi));
+    uint64_t disk = diskBytes / kMiB;
+    return disk > used ? (disk - used) * kMiB : 0;
+}
+
+bool MbrReaches(uint64_t diskBytes) { return diskBytes <= kMbrLimitBytes; }
+
+DataFileSystem ChooseDataFileSystem(uint64_t imageBytes, bool imageSplit, uint64_t dataBytes) {
+    bool imageFits = imageSplit || imageBytes <= kFat32FileLimit;
+    return imageFits && dataBytes <= kFat32FormatLimit ? DataFileSystem::kFat32 : DataFileSystem::kNtfs;
 }
 
 SectorZeroCheck CheckRefreshSector(const uint8_t (&sector)[512], bool hasArea, double efiNeedMB) {

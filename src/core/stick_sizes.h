@@ -45,9 +45,27 @@ uint32_t WholeMegaBytes(double megaBytes);
 constexpr uint32_t kMinimumDataMB = 64;
 
 // Whether the layouts fit a disk of `diskBytes`, with the first MiB and the
-// rounding of each partition to whole MiB.
+// rounding of each partition to whole MiB. Both layouts keep a data
+// partition over the rest of the stick.
 bool TwoPartitionFits(const LayoutSizes& sizes, uint64_t diskBytes);
 bool OnePartitionFits(const LayoutSizes& sizes, uint64_t diskBytes);
+
+// The bytes the data partition gets: what the first MiB, the boot partition
+// and (in the two-partition layout) the hidden area leave; 0 when nothing.
+uint64_t DataPartitionBytes(const LayoutSizes& sizes, uint64_t diskBytes, bool twoPartition);
+
+// An MBR table addresses 2^32 sectors of 512 bytes: a layout past that
+// would leave the end of the disk (where the boot partition goes) unreachable.
+constexpr uint64_t kMbrLimitBytes = 1ull << 41;
+bool MbrReaches(uint64_t diskBytes);
+
+// The data partition's file system: FAT32 when the system image fits it (at
+// most 4 GiB - 1 bytes a file, or an image in two parts) and the partition
+// is no larger than Windows' own format makes FAT32 (32 GiB); NTFS otherwise.
+enum class DataFileSystem { kFat32, kNtfs };
+constexpr uint64_t kFat32FileLimit = (4ull << 30) - 1;
+constexpr uint64_t kFat32FormatLimit = 32ull << 30;
+DataFileSystem ChooseDataFileSystem(uint64_t imageBytes, bool imageSplit, uint64_t dataBytes);
 
 // The refresh's look at sector 0 of the stick.
 enum class SectorZeroCheck {

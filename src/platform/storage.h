@@ -7,6 +7,8 @@
 #include <setupapi.h>
 #include <winioctl.h>
 
+#include <string>
+
 namespace platform {
 
 class Storage {
@@ -56,6 +58,10 @@ public:
     // DefineDosDeviceW: defines or (with DDD_REMOVE_DEFINITION) removes a
     // drive letter such as "E:".
     virtual bool DefineDosName(DWORD flags, const wchar_t* deviceName, const wchar_t* targetPath) = 0;
+    // The volume the firmware started the running Windows from (its boot or
+    // EFI system partition) as a path OpenDevice takes; false when Windows
+    // does not say.
+    virtual bool SystemPartitionPath(std::wstring& path) = 0;
 };
 
 }  // namespace platform

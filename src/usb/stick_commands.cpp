@@ -118,11 +118,11 @@ StickCommand StickCommands::CreateArea(uint32_t sizeMB) const {
     return {ToolPath(GetText(lit::kStickPartitioner)), BuildCommand(command)};
 }
 
-StickCommand StickCommands::CreateData(const std::wstring& label) const {
+StickCommand StickCommands::CreateData(const std::wstring& label, FileSystem fileSystem) const {
     PartitionerCommand command = Create(disk_ + 1, 0, false);
     command.format = true;
     command.quick = true;
-    command.fileSystem = FileSystem::kNtfs;
+    command.fileSystem = fileSystem;
     command.hasLabel = true;
     command.label = label;
     return {ToolPath(GetText(lit::kStickPartitioner)), BuildCommand(command)};

@@ -34,7 +34,8 @@ public:
     StickCommand DeleteAll() const;
     StickCommand CreateEfi(uint32_t sizeMB) const;
     StickCommand CreateArea(uint32_t sizeMB) const;
-    StickCommand CreateData(const std::wstring& label) const;
+    // The data partition over the free space from the start of the stick.
+    StickCommand CreateData(const std::wstring& label, core::tools::FileSystem fileSystem) const;
 
     StickCommand Swap(int first, int second) const;
     StickCommand WriteBootCode() const;

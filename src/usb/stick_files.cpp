@@ -33,12 +33,15 @@ void StickFiles::CopyComponents(const std::wstring& folder) {
         if (overwrite_ || !machine.FileExists(check)) machine.WriteTextFile(check, line);
     }
     // Component 1, or component 2 when 1 is not there.
-    for (int i = 1; i <= 2; ++i) {
+    int copied = 0;
+    for (int i = 1; i <= 2 && copied == 0; ++i) {
         const StickRecord& boot = settings.components[static_cast<size_t>(i)];
-        if (CopyComponentToStick(boot, folder + boot.record.fileName)) break;
+        if (CopyComponentToStick(boot, folder + boot.record.fileName)) copied = i;
     }
+    // The EFI image C is what the store entries start: it goes on the stick
+    // whichever component it is.
     int c = settings.componentC;
-    if (settings.ValidComponent(c) && c > 2) {
+    if (settings.ValidComponent(c) && c != 0 && c != copied) {
         const StickRecord& image = settings.components[static_cast<size_t>(c)];
         CopyComponentToStick(image, folder + image.record.fileName);
     }
@@ -92,8 +95,12 @@ bool StickFiles::AddStoreEntries(const std::wstring& letter, const std::wstring&
 }
 
 bool StickFiles::StageBootFiles(const std::wstring& root, const std::wstring& entryImage) {
-    const StickJob& job = steps_.Job();
     steps_.Status(GetText(lit::kStickStatusBootFiles));
+    return CopyBootManagers(root) && CreateStores(root, entryImage, false);
+}
+
+bool StickFiles::CopyBootManagers(const std::wstring& root) {
+    const StickJob& job = steps_.Job();
     const struct {
         const char* source;  // in the Windows folder
         const char* target;  // in the image
@@ -104,21 +111,25 @@ bool StickFiles::StageBootFiles(const std::wstring& root, const std::wstring& en
         if (!job.machine->FileExists(source) || !job.machine->CopyFileTo(source, root + GetText(manager.target), true))
             return steps_.Fail(StickFormat(GetText(lit::kStickFailCopy), source.c_str()));
     }
-    return CreateStores(root, entryImage);
+    return true;
 }
 
 // Every command of a new store counts: a store that misses one of them
-// would not boot the image.
-bool StickFiles::CreateStores(const std::wstring& root, const std::wstring& entryImage) {
+// would not boot the image. `onStick`: the stores go onto the stick itself
+// (each command behind the gate), replacing stores a refresh finds there.
+bool StickFiles::CreateStores(const std::wstring& root, const std::wstring& entryImage, bool onStick) {
     StickCommands commands(steps_.Job().workFolder, steps_.Job().diskNumber);
+    StickMachine& machine = *steps_.Job().machine;
     for (int i = 0; i < 2; ++i) {
         core::BootEntryRequest request = StoreRequest(i, root, entryImage);
         request.onBootDevice = true;
         std::wstring folder = request.store.substr(0, request.store.find_last_of(L'\\'));
-        if (!steps_.Job().machine->CreateFolder(folder))
+        if (!machine.CreateFolder(folder))
             return steps_.Fail(StickFormat(GetText(lit::kStickFailCopy), request.store.c_str()));
+        if (onStick && machine.FileExists(request.store)) machine.DeleteFileAt(request.store);
         for (const core::BootStep& step : core::BuildNewStorePlan(BootCommandTextsFromStore(), request)) {
-            if (!steps_.Require(steps_.Run(commands.Store(step)), GetText(lit::kStickStepStore))) return false;
+            int code = onStick ? steps_.Write(commands.Store(step), false) : steps_.Run(commands.Store(step));
+            if (!steps_.Require(code, GetText(lit::kStickStepStore))) return false;
         }
     }
     return true;
@@ -128,12 +139,17 @@ bool StickFiles::CopyBootFiles(const std::wstring& letter, const std::wstring& e
     const StickJob& job = steps_.Job();
     steps_.Status(GetText(lit::kStickStatusBootFiles));
     int code = steps_.Write(StickCommands::BootFiles(job.bootFileProgram, job.windowsFolder, letter));
-    if (!steps_.Require(code, GetText(lit::kStickStepBootFiles))) return false;
+    if (code == StickSteps::kStepStopped) return false;
+    // Windows 7's boot-file command has no /f: the boot managers are copied
+    // and the stores made as for the stick image, booting from the device
+    // they start from.
+    const bool ownStores = code != 0;
+    if (ownStores && (!steps_.MayWrite() || !CopyBootManagers(letter))) return false;
     std::wstring folder = letter + GetText(lit::kStickFolderPath);
     if (!steps_.MayWrite()) return false;
     CopyComponents(folder);
     if (!CopySupportFile(folder)) return false;
-    if (!AddStoreEntries(letter, entryImage)) return false;
+    if (ownStores ? !CreateStores(letter, entryImage, true) : !AddStoreEntries(letter, entryImage)) return false;
     job.machine->HideFile(letter + GetText(lit::kStickBootManager));
     job.machine->HideFile(folder + (GetText(lit::kPreSupportName) + 1));
     WriteStamp(letter);

@@ -38,7 +38,9 @@ public:
 
 private:
     bool AddStoreEntries(const std::wstring& letter, const std::wstring& entryImage);
-    bool CreateStores(const std::wstring& root, const std::wstring& entryImage);
+    bool CreateStores(const std::wstring& root, const std::wstring& entryImage, bool onStick);
+    // The running Windows' boot managers for BIOS and UEFI under `root`.
+    bool CopyBootManagers(const std::wstring& root);
     // The entry of store 0 (BIOS) or 1 (UEFI) under `root` for the image.
     static core::BootEntryRequest StoreRequest(int store, const std::wstring& root, const std::wstring& entryImage);
 

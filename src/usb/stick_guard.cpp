@@ -1,5 +1,6 @@
 #include "usb/stick_guard.h"
 
+#include "base/text_store.h"
 #include "disk/storage_queries.h"
 
 #include <algorithm>
@@ -51,12 +52,25 @@ const wchar_t* GuardResultName(GuardResult result) {
     case GuardResult::kImageDisk: return L"image folder disk";
     case GuardResult::kWorkDisk: return L"work folder disk";
     case GuardResult::kPageFileDisk: return L"page file disk";
+    case GuardResult::kBootDisk: return L"system boot partition disk";
     case GuardResult::kUnknownPlace: return L"protected place on an unreadable disk";
     case GuardResult::kRenumbered: return L"renumbered";
     case GuardResult::kChanged: return L"changed";
     case GuardResult::kTripped: return L"stopped by an earlier check";
     }
     return L"?";
+}
+
+const char* GuardProtectionText(GuardResult result) {
+    switch (result) {
+    case GuardResult::kSystemDisk: return lit::kStickProtectedSystem;
+    case GuardResult::kProgramDisk: return lit::kStickProtectedProgram;
+    case GuardResult::kImageDisk: return lit::kStickProtectedImage;
+    case GuardResult::kWorkDisk: return lit::kStickProtectedWork;
+    case GuardResult::kPageFileDisk: return lit::kStickProtectedPageFile;
+    case GuardResult::kBootDisk: return lit::kStickProtectedBoot;
+    default: return nullptr;
+    }
 }
 
 StickGuard::StickGuard(platform::Storage& storage, platform::StorageWriter* writer, ProtectedPlaces places)
@@ -146,7 +160,20 @@ GuardResult StickGuard::PlaceOnDisk(DWORD diskNumber) {
         if (!DisksOfPath(place.path, disks)) return GuardResult::kUnknownPlace;
         if (std::find(disks.begin(), disks.end(), diskNumber) != disks.end()) return place.result;
     }
+    // A PC installed with a USB disk attached may start Windows from a boot
+    // or EFI partition on that disk, not on the system drive's.
+    std::vector<DWORD> bootDisks;
+    if (!DisksOfSystemPartition(bootDisks)) return GuardResult::kUnknownPlace;
+    if (std::find(bootDisks.begin(), bootDisks.end(), diskNumber) != bootDisks.end()) return GuardResult::kBootDisk;
     return GuardResult::kOk;
+}
+
+bool StickGuard::DisksOfSystemPartition(std::vector<DWORD>& disks) {
+    disks.clear();
+    std::wstring path;
+    if (!storage_.SystemPartitionPath(path)) return true;
+    OpenDevice volume(storage_, path, 0);
+    return volume.Ok() && DisksOfVolume(volume.Handle(), disks);
 }
 
 bool StickGuard::DisksOfPath(const std::wstring& path, std::vector<DWORD>& disks) {
@@ -161,16 +188,19 @@ bool StickGuard::DisksOfPath(const std::wstring& path, std::vector<DWORD>& disks
 
 bool StickGuard::DisksOfLetter(wchar_t letter, std::vector<DWORD>& disks) {
     OpenDevice volume(storage_, std::wstring(L"\\\\.\\") + letter + L":", 0);
-    if (!volume.Ok()) return false;
+    return volume.Ok() && DisksOfVolume(volume.Handle(), disks);
+}
+
+bool StickGuard::DisksOfVolume(HANDLE handle, std::vector<DWORD>& disks) {
     // A volume may span disks: the extents name them all.
     BYTE buffer[sizeof(VOLUME_DISK_EXTENTS) + 31 * sizeof(DISK_EXTENT)] = {};
     auto* extents = reinterpret_cast<VOLUME_DISK_EXTENTS*>(buffer);
-    if (writer_ != nullptr && writer_->VolumeDiskExtents(volume.Handle(), buffer, sizeof(buffer))) {
+    if (writer_ != nullptr && writer_->VolumeDiskExtents(handle, buffer, sizeof(buffer))) {
         for (DWORD i = 0; i < extents->NumberOfDiskExtents && i < 32; ++i) disks.push_back(extents->Extents[i].DiskNumber);
         return !disks.empty();
     }
     STORAGE_DEVICE_NUMBER number = {};
-    if (!storage_.GetDeviceNumber(volume.Handle(), &number)) return false;
+    if (!storage_.GetDeviceNumber(handle, &number)) return false;
     disks.push_back(number.DeviceNumber);
     return true;
 }

@@ -46,12 +46,16 @@ enum class GuardResult {
     kImageDisk,         // holds the image folder
     kWorkDisk,          // holds the work folder
     kPageFileDisk,      // holds a page file
+    kBootDisk,          // holds the partition the running Windows was started from
     kUnknownPlace,      // a protected place whose disk cannot be told
     kRenumbered,        // another disk number behind the same path
     kChanged,           // size, removable flag or model differ
     kTripped,           // an earlier check failed
 };
 const wchar_t* GuardResultName(GuardResult result);
+// The text id (lit::) of why a disk is protected, for the user; null for a
+// result that is no protection (not found, not USB, changed).
+const char* GuardProtectionText(GuardResult result);
 
 class StickGuard {
 public:
@@ -81,6 +85,11 @@ private:
     // volume whose disks cannot be read. Paths off local volumes hold none.
     bool DisksOfPath(const std::wstring& path, std::vector<DWORD>& disks);
     bool DisksOfLetter(wchar_t letter, std::vector<DWORD>& disks);
+    // The disks of an open volume: its extents, or its device number.
+    bool DisksOfVolume(HANDLE volume, std::vector<DWORD>& disks);
+    // The disks of the running Windows' boot or EFI partition (none when
+    // Windows does not name it); false when it is named but cannot be read.
+    bool DisksOfSystemPartition(std::vector<DWORD>& disks);
     GuardResult Trip(GuardResult result);
 
     platform::Storage& storage_;

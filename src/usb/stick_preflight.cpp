@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr uint64_t kFat32FileLimit = (4ull << 30) - 1;
-
 // The local file's size, or the catalogue's while the file is not there.
 double SizeOf(const StickJob& job, const StickRecord& record) {
     if (!record.Present()) return 0;
@@ -56,22 +54,32 @@ bool LayoutFits(StickSteps& steps, StickMode mode) {
     if (mode == StickMode::kRefresh) return true;  // the refresh checks the stick's own table
     core::stick::LayoutSizes sizes = core::stick::ComputeSizes(StickComponentSizes(steps.Job()));
     uint64_t stickBytes = steps.Job().guard ? steps.Job().guard->Identity().sizeBytes : 0;
+    if (!core::stick::MbrReaches(stickBytes))
+        return steps.Fail(StickFormat(GetText(lit::kStickFailMbrLimit),
+                                      static_cast<unsigned long long>(stickBytes >> 30)));
     bool two = mode != StickMode::kOnePartition;
     bool fits = two ? core::stick::TwoPartitionFits(sizes, stickBytes) : core::stick::OnePartitionFits(sizes, stickBytes);
     if (fits) return true;
-    unsigned long long needMB =
-        two ? 1ull + core::stick::WholeMegaBytes(sizes.twoPartitionEfi) +
-                  core::stick::WholeMegaBytes(sizes.twoPartitionArea) + core::stick::kMinimumDataMB
-            : 1ull + core::stick::WholeMegaBytes(sizes.onePartitionEfi);
+    unsigned long long needMB = 1ull + core::stick::kMinimumDataMB +
+                                (two ? core::stick::WholeMegaBytes(sizes.twoPartitionEfi) +
+                                           core::stick::WholeMegaBytes(sizes.twoPartitionArea)
+                                     : core::stick::WholeMegaBytes(sizes.onePartitionEfi));
     return steps.Fail(StickFormat(GetText(lit::kStickFailTooSmall), needMB,
                                   static_cast<unsigned long long>(stickBytes >> 20)));
 }
 
-// The single partition is FAT32: an image over 4 GiB needs its two parts.
+// The system image goes to the data partition, which is NTFS when the image
+// is larger than FAT32 takes: it must only fit the partition's size.
 bool ImageFits(StickSteps& steps, StickMode mode) {
     const StickJob& job = steps.Job();
-    if (mode != StickMode::kOnePartition || job.systemImageBytes <= kFat32FileLimit || job.systemImageSplit) return true;
-    return steps.Fail(GetText(lit::kStickFailLargeImage));
+    if (mode == StickMode::kRefresh || job.systemImageBytes == 0) return true;
+    core::stick::LayoutSizes sizes = core::stick::ComputeSizes(StickComponentSizes(job));
+    uint64_t stickBytes = job.guard ? job.guard->Identity().sizeBytes : 0;
+    uint64_t dataBytes = core::stick::DataPartitionBytes(sizes, stickBytes, mode != StickMode::kOnePartition);
+    if (job.systemImageBytes <= dataBytes) return true;
+    return steps.Fail(StickFormat(GetText(lit::kStickFailLargeImage),
+                                  static_cast<unsigned long long>(job.systemImageBytes >> 20),
+                                  static_cast<unsigned long long>(dataBytes >> 20)));
 }
 
 }  // namespace

@@ -76,29 +76,52 @@ bool Close(StickSteps& steps, const StickCommands& commands) {
     return LabelAndRefresh(steps, commands, letter);
 }
 
-// The partitions after the boot files: the area before the EFI partition,
-// the data partition over the rest, the table in its final order, the boot
-// code and the active boot partition. The boot partition is the active one
-// because it holds the boot manager and its store: the MBR code starts the
-// active partition's boot sector, which loads the boot manager from its own
-// partition; the data partition (entry 1, so old Windows shows it) holds
-// none.
-bool PartitionRest(StickSteps& steps, const StickCommands& commands, double areaMB) {
-    steps.Status(GetText(lit::kStickStatusArea));
-    if (!steps.Require(steps.Write(commands.CreateArea(WholeMegaBytes(areaMB))), GetText(lit::kStickStepArea)))
-        return false;
+// The data partition over the free space at the start of the stick, made
+// while it is table entry 1: Windows before 10 version 1703 mounts only the
+// first partition of removable media, and a partition is formatted through
+// its volume. The caller has moved the partitions made before out of entry 1.
+bool CreateDataPartition(StickSteps& steps, const StickCommands& commands, bool twoPartition) {
+    const StickJob& job = steps.Job();
+    core::stick::LayoutSizes sizes = core::stick::ComputeSizes(StickComponentSizes(job));
+    uint64_t stickBytes = job.guard ? job.guard->Identity().sizeBytes : 0;
+    uint64_t dataBytes = core::stick::DataPartitionBytes(sizes, stickBytes, twoPartition);
+    core::tools::FileSystem fileSystem =
+        twoPartition || core::stick::ChooseDataFileSystem(job.systemImageBytes, job.systemImageSplit, dataBytes) ==
+                            core::stick::DataFileSystem::kNtfs
+            ? core::tools::FileSystem::kNtfs
+            : core::tools::FileSystem::kFat32;
     steps.Status(GetText(lit::kStickStatusData));
-    if (!steps.Require(steps.Write(commands.CreateData(steps.Job().settings->Label())), GetText(lit::kStickStepData)))
-        return false;
-    // EFI 1, area 2, data 3 -> data 1, area 2, EFI 3 -> data 1, EFI 2, area 3.
+    return steps.Require(steps.Write(commands.CreateData(job.settings->Label(), fileSystem)),
+                         GetText(lit::kStickStepData));
+}
+
+bool SwapEntries(StickSteps& steps, const StickCommands& commands, int first, int second) {
     steps.Status(GetText(lit::kStickStatusTable));
-    if (!steps.Require(steps.Write(commands.Swap(1, 3)), GetText(lit::kStickStepTable)) ||
-        !steps.Require(steps.Write(commands.Swap(2, 3)), GetText(lit::kStickStepTable)))
-        return false;
+    return steps.Require(steps.Write(commands.Swap(first, second)), GetText(lit::kStickStepTable));
+}
+
+// The boot code and the active boot partition (entry 2 in both layouts).
+// The boot partition is the active one because it holds the boot manager
+// and its store: the MBR code starts the active partition's boot sector,
+// which loads the boot manager from its own partition; the data partition
+// (entry 1, so old Windows shows it) holds none.
+bool ActivateBootPartition(StickSteps& steps, const StickCommands& commands) {
     steps.Status(GetText(lit::kStickStatusBootCode));
     steps.Allow(steps.Write(commands.WriteBootCode()), GetText(lit::kStickStepBootCode));
     steps.Status(GetText(lit::kStickStatusActivateBoot));
     return steps.Require(steps.Write(commands.Activate(kEfiPartition)), GetText(lit::kStickStepActivateBoot));
+}
+
+// The partitions after the boot files: the area before the EFI partition,
+// the data partition over the rest, the table in its final order.
+// EFI 1, area 2 -> (empty) 1, area 2, EFI 3 -> data 1, area 2, EFI 3 ->
+// data 1, EFI 2, area 3.
+bool PartitionRest(StickSteps& steps, const StickCommands& commands, double areaMB) {
+    steps.Status(GetText(lit::kStickStatusArea));
+    if (!steps.Require(steps.Write(commands.CreateArea(WholeMegaBytes(areaMB))), GetText(lit::kStickStepArea)))
+        return false;
+    return SwapEntries(steps, commands, 1, 3) && CreateDataPartition(steps, commands, true) &&
+           SwapEntries(steps, commands, 2, 3) && ActivateBootPartition(steps, commands);
 }
 
 // Component 4 placed on the stick's volume and checked there by digest.
@@ -147,10 +170,11 @@ StickResult StickProcedures::MakeOnePartitionStick() {
     if (!ApplyMainImage(steps, files, commands, letter)) return result;
     if (!files.CopyBootFiles(letter, Component(job_, 4).record.fileName)) return result;
     files.CopyExtra(letter);
-    steps.Status(GetText(lit::kStickStatusBootCode));
-    steps.Allow(steps.Write(commands.WriteBootCode()), GetText(lit::kStickStepBootCode));
-    steps.Status(GetText(lit::kStickStatusActivate));
-    if (!steps.Require(steps.Write(commands.Activate(1)), GetText(lit::kStickStepActivate))) return result;
+    // The boot partition moves to entry 2; the data partition over the rest
+    // of the stick becomes entry 1.
+    if (!SwapEntries(steps, commands, 1, 2) || !CreateDataPartition(steps, commands, false) ||
+        !ActivateBootPartition(steps, commands))
+        return result;
     Close(steps, commands);
     return result;
 }

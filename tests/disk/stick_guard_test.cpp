@@ -85,6 +85,35 @@ TEST(StickGuard, RefusesEveryForbiddenDiskWhenTheUserConfirms) {
     EXPECT_EQ(0, machine->Calls().openHandles);
 }
 
+// A PC installed with a USB disk attached: Windows on C: of the SATA disk,
+// started from an EFI partition on the USB disk. That disk is protected like
+// the system disk; the other USB disks are not.
+TEST(StickGuard, RefusesTheDiskOfTheBootPartitionTheSystemStartedFrom) {
+    using platform::sim::Machine;
+    using platform::sim::MachineDisk;
+    SimulatedMachine machine(L"usb.machine");
+    ASSERT_TRUE(machine.Ready());
+    machine.Edit([](Machine& m) {
+        for (MachineDisk& disk : m.disks)
+            if (disk.interfacePath == kUsbHardDisk) disk.partitions[0].system = true;
+    });
+    for (platform::StorageWriter* writer : {static_cast<platform::StorageWriter*>(&machine.Storage()),
+                                            static_cast<platform::StorageWriter*>(nullptr)}) {
+        StickGuard guard(machine.Storage(), writer, OrdinaryPlaces());
+        EXPECT_EQ(GuardResult::kBootDisk, guard.Capture(kUsbHardDisk, L"G:"));
+        EXPECT_EQ(GuardResult::kBootDisk, guard.CheckDiskNumber(1));
+        EXPECT_EQ(GuardResult::kOk, guard.Capture(kStick, L"E:F:"));
+    }
+    // Named but unreadable: nothing may be told safe.
+    machine.Edit([](Machine& m) {
+        for (MachineDisk& disk : m.disks)
+            if (disk.interfacePath == kUsbHardDisk) disk.partitions[0].failures = platform::sim::kFailVolumeOpen;
+    });
+    StickGuard guard(machine.Storage(), &machine.Storage(), OrdinaryPlaces());
+    EXPECT_EQ(GuardResult::kUnknownPlace, guard.Capture(kStick, L"E:F:"));
+    EXPECT_EQ(0, machine->Calls().openHandles);
+}
+
 TEST(StickGuard, KeepsTheIdentityAndNeverOffersTheSystemDisk) {
     SimulatedMachine machine(L"usb.machine");
     ASSERT_TRUE(machine.Ready());

@@ -54,7 +54,12 @@ class TestMachine : public PlannedStickMachine {
 public:
     using PlannedStickMachine::PlannedStickMachine;
     bool FileExists(const std::wstring& path) override { return missing.count(path) == 0; }
+    bool CopyFileTo(const std::wstring&, const std::wstring& target, bool) override {
+        copies.insert(target);
+        return true;
+    }
     std::set<std::wstring> missing;
+    std::set<std::wstring> copies;
 };
 
 // One job on a fresh copy of the fixture.
@@ -115,6 +120,67 @@ TEST(StickProcedures, TwoPartitionRunsTheWholeLayout) {
     EXPECT_EQ(L"varea /refresh", j.Last());
 }
 
+// Windows before 10 version 1703 mounts only the first partition of a
+// removable disk: each partition that is formatted is entry 1 when it is
+// made. The single layout gives the rest of the stick to a data partition
+// (FAT32 unless the system image or the partition is too large for it) and
+// keeps the boot partition, now entry 2, active.
+TEST(StickProcedures, TheDataPartitionIsMadeAsEntryOneAndTakesTheRest) {
+    const std::wstring bootCode = L"vboot /device=2 /mbr /install /code=C:\\Vevore\\work\\mbr.bin /keep_dpt /quiet";
+    const std::wstring activate = L"vboot /device=2 /partitions /activate /partition=2 /quiet";
+    struct Case {
+        const char* what;
+        StickMode mode;
+        uint64_t imageBytes;
+        std::vector<std::wstring> fromFirstSwap;
+    } cases[] = {
+        {"two partitions", StickMode::kTwoPartition, 0,
+         {L"vtable /disk=2 /swap=1,3", L"vpart 3 /cre /pri /sz:max /for /fs:NTFS /q /v:VEVORE /y",
+          L"vtable /disk=2 /swap=2,3", bootCode, activate}},
+        {"one partition, no system image", StickMode::kOnePartition, 0,
+         {L"vtable /disk=2 /swap=1,2", L"vpart 3 /cre /pri /sz:max /for /q /v:VEVORE /y", bootCode, activate}},
+        {"one partition, a 5 GiB system image", StickMode::kOnePartition, 5ull << 30,
+         {L"vtable /disk=2 /swap=1,2", L"vpart 3 /cre /pri /sz:max /for /fs:NTFS /q /v:VEVORE /y", bootCode,
+          activate}},
+    };
+    for (const Case& c : cases) {
+        Job j;
+        j.job.systemImageBytes = c.imageBytes;
+        StickResult result = j.Run(c.mode);
+        EXPECT_EQ(StickResult::Kind::kSuccess, result.kind) << c.what << ": " << ToUtf8(result.reason);
+        std::vector<std::wstring> lines;
+        bool swapped = false;
+        for (const auto& line : j.runner.Lines()) {
+            swapped = swapped || line.name == L"vtable";
+            if (swapped && (line.name == L"vtable" || line.name == L"vpart" || line.name == L"vboot"))
+                lines.push_back(line.name + L" " + line.arguments);
+        }
+        EXPECT_EQ(c.fromFirstSwap, lines) << c.what << "\n" << ToUtf8(j.Lines());
+        // The data partition (entry 1) got the label; the boot partition is entry 2.
+        std::wstring data, boot;
+        EXPECT_TRUE(j.planned->LetterOfPartition(2, 1, false, data)) << c.what;
+        EXPECT_TRUE(j.planned->LetterOfPartition(2, 2, false, boot)) << c.what;
+        EXPECT_NE(data, boot) << c.what;
+    }
+}
+
+// The store entries of the boot partition start the EFI image C (else
+// component 0): whichever component C is, it is copied there.
+TEST(StickProcedures, TheImageTheMenuStartsIsOnTheBootPartition) {
+    for (int c : {-1, 2, 3}) {
+        Job j;
+        j.settings.componentC = c;
+        StickResult result = j.Run(StickMode::kTwoPartition);
+        EXPECT_TRUE(result.Succeeded()) << c << ": " << ToUtf8(result.reason);
+        const std::wstring image = j.settings.components[c < 0 ? 0 : static_cast<size_t>(c)].record.fileName;
+        EXPECT_EQ(1u, j.planned->copies.count(L"D:\\vevore\\" + image)) << c;
+        EXPECT_EQ(1u, j.Count(L"VevoreBcd", L"/store \"D:\\Boot\\BCD\" /set {6d3b0f58-2a4e-4c1b-9f7a-5e0c1d2b3a41} device "
+                                             L"ramdisk=[D:]\\vevore\\" + image +
+                                             L",{6d3b0f58-2a4e-4c1b-9f7a-5e0c1d2b3a42}"))
+            << c << "\n" << ToUtf8(j.Lines());
+    }
+}
+
 TEST(StickProcedures, RetriesFailuresTimeoutsAndResultRules) {
     struct Case {
         const char* what;
@@ -136,8 +202,8 @@ TEST(StickProcedures, RetriesFailuresTimeoutsAndResultRules) {
          L"varea /disk=2 /format /unit=8 /size=93"},
         {"main image write fails", StickMode::kTwoPartition, {{L"varea", {0, 0, 7}}}, StickResult::Kind::kFailure,
          L"varea /disk=2 /write C:\\VevoreImages\\VevoreUsb\\pe.wim"},
-        {"boot files fail", StickMode::kTwoPartition, {{L"bcdboot", {1}}}, StickResult::Kind::kFailure,
-         L"bcdboot C:\\Windows /s D: /f ALL"},
+        {"boot-file command without /f (Windows 7): stores of our own", StickMode::kTwoPartition,
+         {{L"bcdboot", {1}}}, StickResult::Kind::kSuccess, L""},
         {"boot code fails: a warning", StickMode::kTwoPartition, {{L"vboot", {7}}}, StickResult::Kind::kWarnings, L""},
         {"a component image fails: a warning", StickMode::kTwoPartition, {{L"vimage", {1}}},
          StickResult::Kind::kWarnings, L""},
@@ -219,15 +285,20 @@ TEST(StickProcedures, PreflightRefusesBeforeTheFirstStep) {
          [](Job& j) { j.planned->missing.insert(L"C:\\Windows\\Boot\\DVD\\PCAT\\boot.sdi"); }, true},
         {"layout larger than the stick", StickMode::kTwoPartition,
          [](Job& j) { j.settings.components[4].record.fileSize = 15000 * kMiB; }, true},
-        {"image over 4 GiB on one FAT32 partition", StickMode::kOnePartition,
-         [](Job& j) { j.job.systemImageBytes = 5ull << 30; }, true},
-        {"the same image in two parts", StickMode::kOnePartition,
-         [](Job& j) {
-             j.job.systemImageBytes = 5ull << 30;
-             j.job.systemImageSplit = true;
-         }, false},
-        {"the same image on the NTFS data partition", StickMode::kTwoPartition,
+        {"image over 4 GiB: the single layout's data partition is NTFS", StickMode::kOnePartition,
          [](Job& j) { j.job.systemImageBytes = 5ull << 30; }, false},
+        {"the same image on the two-partition layout", StickMode::kTwoPartition,
+         [](Job& j) { j.job.systemImageBytes = 5ull << 30; }, false},
+        {"image larger than the data partition", StickMode::kOnePartition,
+         [](Job& j) { j.job.systemImageBytes = 15ull << 30; }, true},
+        {"an MBR past 2 TiB", StickMode::kTwoPartition,
+         [](Job& j) {
+             j.machine.Edit([](Machine& m) {
+                 for (MachineDisk& disk : m.disks)
+                     if (disk.interfacePath == kStick) disk.cylinders = 300000;  // 2.47 TB
+             });
+             j.captured = j.guard.Capture(kStick, L"E:F:");
+         }, true},
     };
     for (const Case& c : cases) {
         Job j;
@@ -277,6 +348,34 @@ TEST(StickProcedures, RefreshChecksTheStickBeforeWriting) {
     result = hardDisk.Run(StickMode::kRefresh);
     EXPECT_EQ(StickResult::Kind::kFailure, result.kind);
     EXPECT_TRUE(hardDisk.runner.Lines().empty());
+}
+
+// Windows 7's boot-file command knows no /f: the stick gets the running
+// Windows' boot managers and stores made new, whose entry boots from the
+// device the boot manager started from, in every layout and the refresh.
+TEST(StickProcedures, WithoutTheBootFileCommandTheStoresAreOurOwn) {
+    for (StickMode mode : {StickMode::kTwoPartition, StickMode::kOnePartition, StickMode::kRefresh}) {
+        Job j;
+        j.runner.ScriptExits(L"bcdboot", {1});
+        StickResult result = j.Run(mode);
+        EXPECT_TRUE(result.Succeeded()) << ToUtf8(result.reason) << "\n" << ToUtf8(j.Lines());
+        const std::wstring letter = mode == StickMode::kRefresh ? L"F:" : L"D:";
+        const std::wstring image = mode == StickMode::kTwoPartition ? L"ud.wim" : L"pe.wim";
+        for (const wchar_t* store : {L"\\Boot\\BCD", L"\\EFI\\Microsoft\\Boot\\BCD"}) {
+            const std::wstring path = letter + store;
+            EXPECT_EQ(1u, j.Count(L"VevoreBcd", L"/createstore \"" + path + L"\"")) << ToUtf8(j.Lines());
+            EXPECT_EQ(1u, j.Count(L"VevoreBcd", L"/store \"" + path + L"\" /set {6d3b0f58-2a4e-4c1b-9f7a-5e0c1d2b3a41} "
+                                                L"device ramdisk=[boot]\\vevore\\" + image +
+                                                L",{6d3b0f58-2a4e-4c1b-9f7a-5e0c1d2b3a42}"));
+        }
+        EXPECT_EQ(1u, j.planned->copies.count(letter + L"\\bootmgr"));
+        EXPECT_EQ(1u, j.planned->copies.count(letter + L"\\EFI\\Boot\\bootx64.efi"));
+    }
+    Job missing;
+    missing.runner.ScriptExits(L"bcdboot", {1});
+    missing.planned->missing.insert(L"C:\\Windows\\Boot\\PCAT\\bootmgr");
+    EXPECT_EQ(StickResult::Kind::kFailure, missing.Run(StickMode::kTwoPartition).kind);
+    EXPECT_EQ(L"bcdboot C:\\Windows /s D: /f ALL", missing.Last()) << "nothing after the failed copy";
 }
 
 // The image gets what the boot-file command leaves on a volume: Windows' own

@@ -31,11 +31,27 @@ void WriteFile(const std::wstring& path, const std::string& bytes) {
     TestFolder::Write(path, bytes);
 }
 
+// Our simulated tools run; Windows' boot-file command and the store tool,
+// which need Windows, are taken as done.
+class ToolsOnlyRunner : public ProcessStickRunner {
+public:
+    int Run(const std::wstring& program, const std::wstring& arguments, DWORD timeoutMs) override {
+        return OursToRun(program) ? ProcessStickRunner::Run(program, arguments, timeoutMs) : 0;
+    }
+
+private:
+    static bool OursToRun(const std::wstring& program) {
+        size_t slash = program.find_last_of(L'\\');
+        std::wstring name = program.substr(slash == std::wstring::npos ? 0 : slash + 1);
+        return name.size() > 1 && name[0] == L'v' && name != L"VevoreBcd.exe";
+    }
+};
+
 // A work folder with the simulated tools, a Windows folder with a RAM-disk
 // support file, and the components in a download folder.
 class ToolJob {
 public:
-    ToolJob() : machine_(L"usb.machine"), guard_(machine_.Storage(), &machine_.Storage(), Places()) {
+    explicit ToolJob(bool firstPartitionOnly = false) : machine_(L"usb.machine"), guard_(machine_.Storage(), &machine_.Storage(), Places()) {
         std::wstring tools = HostPath(VEVORE_SIM_TOOLS);
         CreateFolderTree(folder_ / L"work");
         for (const wchar_t* tool : {L"vpart.exe", L"vboot.exe", L"vtable.exe", L"varea.exe", L"vimage.exe"})
@@ -52,6 +68,7 @@ public:
             WriteFile(folder_ / (L"download\\" + record.record.fileName), std::string(4096, 'x'));
             settings_.components.push_back(record);
         }
+        if (firstPartitionOnly) machine_.Edit([](platform::sim::Machine& m) { m.removableFirstOnly = true; });
         SetEnvironmentVariableW(L"VEVORE_SIM_MACHINE", machine_.Storage().MachineFile().c_str());
         SetEnvironmentVariableW(L"VEVORE_TOOL_LOG", Log().c_str());
         captured = guard_.Capture(kStick, L"E:F:");
@@ -108,7 +125,7 @@ private:
     StickGuard guard_;
     StickSettings settings_;
     std::unique_ptr<StorageStickMachine> stick_;
-    ProcessStickRunner runner_;
+    ToolsOnlyRunner runner_;
 };
 
 TEST(StickTools, AStickChangedAfterTheYesGetsNoToolRun) {
@@ -149,6 +166,41 @@ TEST(StickTools, AToolFailingOnceIsRunAgainAndTheNewPartitionIsFound) {
     std::wstring letter;
     EXPECT_TRUE(scanner.FindLetterByKey(UsbDiskScanner::PartitionKey(2, 1), letter, true));
     EXPECT_EQ(L"D:", letter);
+}
+
+// A host that mounts only the first partition of removable media (Windows
+// before 10 version 1703): both layouts are made whole, and the data
+// partition, entry 1, is the stick's mounted volume with the file system
+// asked for.
+TEST(StickTools, BothLayoutsOnAHostThatMountsOnlyTheFirstPartition) {
+    const struct {
+        StickMode mode;
+        const wchar_t* fileSystem;
+        BYTE bootType;
+    } cases[] = {{StickMode::kTwoPartition, L"NTFS", 0x0C}, {StickMode::kOnePartition, L"FAT32", 0x0C}};
+    for (const auto& c : cases) {
+        ToolJob j(true);
+        ASSERT_TRUE(j.Machine().Ready());
+        ASSERT_EQ(GuardResult::kOk, j.captured);
+        StickResult result = StickProcedures(j.job).Run(c.mode);
+        std::wstring log;
+        for (const std::wstring& line : j.LogLines()) log += line + L"\n";
+        EXPECT_TRUE(result.Succeeded()) << ToUtf8(result.reason) << "\n" << ToUtf8(log);
+        const platform::sim::Machine after = j.Machine()->GetMachine();
+        const platform::sim::MachineDisk* stick = nullptr;
+        for (const platform::sim::MachineDisk& disk : after.disks)
+            if (disk.number == 2) stick = &disk;
+        ASSERT_NE(nullptr, stick);
+        ASSERT_LE(2u, stick->partitions.size());
+        const platform::sim::MachinePartition& data = stick->partitions[0];
+        const platform::sim::MachinePartition& boot = stick->partitions[1];
+        EXPECT_EQ(c.fileSystem, data.fileSystem) << ToUtf8(log);
+        EXPECT_FALSE(data.letter.empty()) << "the data partition is the mounted one";
+        EXPECT_EQ(1u << 20, static_cast<uint64_t>(data.offset)) << "it starts the stick";
+        EXPECT_EQ(c.bootType, boot.mbrType);
+        EXPECT_TRUE(boot.boot) << "the boot partition is the active one";
+        EXPECT_EQ(L"FAT32", boot.fileSystem);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The USB maker replayed whole: VevoreSim on a machine with a 4 GiB stick
-// (disk 2), the demo catalogue and its components from the local server,
-// our simulated disk tools, the boot-file and boot tool stand-ins. The page
+// (disk 2; one test uses an older host with a 32 GB stick), the demo
+// catalogue and its components from the local server, our simulated disk
+// tools, the boot-file and boot tool stand-ins. The page
 // is driven as a user drives it (navigation button, stick, mode, make, Yes,
 // system or none) and each job's results are compared with reviewed golden
 // files in golden/stick-<mode>/: the tool log, the boot tool's log, the
@@ -46,8 +47,8 @@ class StickReplay : public ::testing::Test {
 protected:
     // Starts VevoreSim on the stick machine and opens the USB page once the
     // catalogue is in.
-    void Start(const wchar_t* tag) {
-        machine_ = std::make_unique<replay::StagedMachine>(tag, L"stick.machine");
+    void Start(const wchar_t* tag, const wchar_t* machineFile = L"stick.machine") {
+        machine_ = std::make_unique<replay::StagedMachine>(tag, machineFile);
         program_ = std::make_unique<guitest::Program>(machine_->Exe());
         ASSERT_TRUE(program_->Started());
         main_ = program_->MainWindow();
@@ -73,6 +74,11 @@ protected:
     void Answer(HWND box, bool first) {
         PostMessageW(box, WM_COMMAND, first ? CMyMessageBox::kFirstButtonId : CMyMessageBox::kSecondButtonId, 0);
         WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); });
+    }
+
+    // The stick list's line `line` (the list is read again after each job).
+    void ChooseStick(int line) {
+        SendMessageW(wizard_->Control(kUsb, CUsbMaker::kStickListId), LB_SETCURSEL, static_cast<WPARAM>(line), 0);
     }
 
     // Mode, make, Yes, the system page's choice; then the end box, answered.
@@ -222,6 +228,49 @@ TEST_F(StickReplay, AutomaticFallsBackToOnePartitionThenOnePartition) {
     CompareWithGolden(L"stick-one-partition", marks);
     ExpectPlan(one.tools, replay::CommandsOfToolLog(ToolLogSince(marks)), "one-partition tools");
     ExpectPlan(one.stores, replay::CommandsOfBcdLog(BcdLogSince(marks)), "one-partition stores");
+    Close();
+}
+
+// A host that mounts only the first partition of removable media, started
+// from the boot partition on another USB stick (line 0, disk 1), with a 32 GB
+// stick (line 1, disk 2). The boot stick is refused at the Yes and no tool
+// touches it; the 32 GB stick is made in one partition with the offered
+// system (the rest of the stick becomes the data partition that gets the
+// system image), then in two partitions; both end with the data partition
+// as the stick's mounted volume.
+TEST_F(StickReplay, FirstPartitionOnlyHostRefusesItsBootStickAndMakesBothLayouts) {
+    const std::wstring start = guitest::FromUnixPath(VEVORE_REPLAY_MACHINES) + L"\\stick-first-only.machine";
+    const replay::Plan one = replay::StickPlan(start, kStickDisk, L"one-partition");
+    ASSERT_EQ("result\tsuccess", one.result);
+    Start(L"stick-first-only", L"stick-first-only.machine");
+    if (HasFatalFailure()) return;
+
+    Marks marks = Mark();
+    ChooseStick(0);
+    wizard_->Click(kUsb, CUsbMaker::kMakeId);
+    HWND question = WaitForBox(10000);
+    ASSERT_NE(nullptr, question);
+    Answer(question, true);
+    HWND refusal = WaitForBox(10000);
+    ASSERT_NE(nullptr, refusal) << "the boot stick was not refused";
+    EXPECT_EQ(GetText(lit::kBoxTitleError), guitest::WindowText(refusal));
+    guitest::SaveScreenshot(main_, L"replay_stick_boot_stick_refused");
+    Answer(refusal, true);
+    EXPECT_EQ("", ToolLogSince(marks)) << "a tool ran on the boot stick";
+
+    ChooseStick(1);
+    marks = Mark();
+    JobEnd end = Make(Mode::kOnePartition, System::kFirstOffered, L"first_only_one_partition");
+    EXPECT_EQ(GetText(lit::kBoxTitleInformation), end.title) << ToUtf8(end.status);
+    CompareWithGolden(L"stick-first-only-one-partition", marks);
+    ExpectPlan(one.tools, replay::CommandsOfToolLog(ToolLogSince(marks)), "one-partition tools");
+    ExpectPlan(one.stores, replay::CommandsOfBcdLog(BcdLogSince(marks)), "one-partition stores");
+
+    ChooseStick(1);
+    marks = Mark();
+    end = Make(Mode::kTwoPartition, System::kNone, L"first_only_two_partition");
+    EXPECT_EQ(GetText(lit::kBoxTitleInformation), end.title) << ToUtf8(end.status);
+    CompareWithGolden(L"stick-first-only-two-partition", marks);
     Close();
 }
 

@@ -11,6 +11,7 @@
 #include "base/text_store.h"
 #include "gui_support.h"
 #include "platform/simulated/machine_description.h"
+#include "platform/simulated/machine_edits.h"
 #include "replay_harness.h"
 
 namespace replay {
@@ -149,14 +150,21 @@ std::string StickListing(const std::wstring& machineFile, int number) {
     for (const platform::sim::MachineDisk& disk : machine.disks) {
         if (static_cast<int>(disk.number) != number) continue;
         for (const platform::sim::MachinePartition& part : disk.partitions) {
-            if (part.letter.empty()) continue;
-            const std::wstring root = part.letter + L"\\";
+            // A volume the host does not mount (only the first partition of
+            // removable media is) keeps its files in its folder; its letter,
+            // if the description still names one, is shown as "-".
+            const bool unmounted = part.letter.empty() || platform::sim::HiddenByFirstOnly(machine, disk, part);
+            if (unmounted && (part.fileSystem.empty() || part.folder.empty())) continue;
+            const std::wstring root =
+                unmounted ? machineFile.substr(0, machineFile.find_last_of(L'\\') + 1) + part.folder + L"\\"
+                          : part.letter + L"\\";
+            const std::string shown = unmounted ? std::string("-") : ToUtf8(part.letter);
             std::vector<FilePathInfo> files;
             CollectFiles(root, files);
             for (const FilePathInfo& file : files) {
                 std::wstring relative = file.path.substr(root.size());
                 while (!relative.empty() && relative[0] == L'\\') relative.erase(0, 1);
-                lines.push_back("part" + std::to_string(part.number) + " " + ToUtf8(part.letter) + "\\" + ToUtf8(relative) + "\t" + std::to_string(file.sizeBytes) + "\t" +
+                lines.push_back("part" + std::to_string(part.number) + " " + shown + "\\" + ToUtf8(relative) + "\t" + std::to_string(file.sizeBytes) + "\t" +
                                 AttributeLetters(GetFileAttributesW(file.path.c_str())) + "\t" +
                                 ToUtf8(FileMd5Hex(file.path)));
             }

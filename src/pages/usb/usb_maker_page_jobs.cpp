@@ -11,6 +11,7 @@
 #include "core/tool_grammar.h"
 #include "framework/file_dialog.h"
 #include "online/down_wrapper.h"
+#include "online/download_texts.h"
 #include "platform/platform.h"
 
 
@@ -96,8 +97,13 @@ bool CUsbMaker::CaptureStick() {
     m_guard = std::make_unique<StickGuard>(disk::StorageOr(current.storage), current.writer,
                                            ProtectedPlaces::OfThisSystem(theApp.m_imageDir, theApp.m_workDir));
     diskNumber = path.empty() ? -1 : m_scanner.FindDiskNumber(path);
-    if (path.empty() || diskNumber < 0 || m_guard->Capture(path, stickLetters) != GuardResult::kOk) {
-        ShowMessageBox(GetText(lit::kUsbNoStick), MB_ICONERROR, 1, 10);
+    const GuardResult captured =
+        path.empty() || diskNumber < 0 ? GuardResult::kNotFound : m_guard->Capture(path, stickLetters);
+    if (captured != GuardResult::kOk) {
+        // A disk protected for a known reason says so: it was not lost.
+        const char* reason = GuardProtectionText(captured);
+        ShowMessageBox(reason ? FillPattern(lit::kUsbStickProtectedPattern, GetText(reason)) : GetText(lit::kUsbNoStick),
+                       MB_ICONERROR, 1, 10);
         return false;
     }
     return true;

@@ -210,6 +210,8 @@ bool Parser::SetPartitionValue(MachinePartition& part, const std::wstring& key, 
         ok = ParseNumber(value, part.freeBytes);
     } else if (key == L"folder") {
         part.folder = value;
+    } else if (key == L"system") {
+        ok = ParseBool(value, part.system);
     } else if (key == L"fail") {
         ok = ParseFailures(value, kVolumeFailureNames, std::size(kVolumeFailureNames), part.failures);
     } else {

@@ -49,6 +49,7 @@ struct MachinePartition {
     std::wstring label;
     ULONGLONG freeBytes = 0;
     std::wstring folder;  // the volume's files; relative to the description's folder
+    bool system = false;  // the running Windows was started from it (its boot or EFI partition)
     unsigned failures = 0;  // VolumeFailure bits
 };
 

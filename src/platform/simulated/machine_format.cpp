@@ -88,6 +88,7 @@ void WritePartition(Writer& out, const MachineDisk& disk, const MachinePartition
     if (!part.label.empty()) out.Value(L"label", Quote(part.label));
     if (!part.fileSystem.empty()) out.Number(L"free", part.freeBytes);
     if (!part.folder.empty()) out.Value(L"folder", part.folder);
+    if (part.system) out.Number(L"system", 1);
     out.Failures(part.failures, kVolumeFailureNames, std::size(kVolumeFailureNames));
 }
 

@@ -81,6 +81,7 @@ public:
                            DWORD fileSystemLength) override;
     bool FreeBytesAvailable(const wchar_t* root, ULONGLONG* freeBytes) override;
     bool DefineDosName(DWORD flags, const wchar_t* deviceName, const wchar_t* targetPath) override;
+    bool SystemPartitionPath(std::wstring& path) override;
 
     // Write side (simulated_writes.cpp).
     bool LockVolume(HANDLE volume) override;

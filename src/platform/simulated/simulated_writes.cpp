@@ -322,6 +322,20 @@ bool SimulatedStorage::SetLabel(const wchar_t* root, const wchar_t* label) {
     return Commit();
 }
 
+// The partition the description marks `system = 1`, by its volume name.
+bool SimulatedStorage::SystemPartitionPath(std::wstring& path) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    ReloadIfChanged();
+    for (const sim::MachineDisk& disk : machine_.disks)
+        for (const sim::MachinePartition& part : disk.partitions) {
+            if (!part.system || part.number == 0) continue;
+            path = sim::VolumeNameText(disk.number, part.number);
+            path.pop_back();  // the device, not its root folder
+            return true;
+        }
+    return false;
+}
+
 bool SimulatedStorage::VolumeNames(std::vector<std::wstring>& names) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     ReloadIfChanged();

@@ -80,4 +80,17 @@ bool Win32Storage::DefineDosName(DWORD flags, const wchar_t* deviceName, const w
     return DefineDosDeviceW(flags, deviceName, targetPath) != FALSE;
 }
 
+// Setup records the system partition as an NT device name
+// ("\Device\HarddiskVolume1"), which opens through the global root.
+bool Win32Storage::SystemPartitionPath(std::wstring& path) {
+    wchar_t value[MAX_PATH] = {};
+    DWORD size = sizeof(value) - sizeof(wchar_t);
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, L"SYSTEM\\Setup", L"SystemPartition", RRF_RT_REG_SZ, nullptr, value,
+                     &size) != ERROR_SUCCESS ||
+        value[0] != L'\\')
+        return false;
+    path = std::wstring(L"\\\\?\\GLOBALROOT") + value;
+    return true;
+}
+
 }  // namespace platform

@@ -7,6 +7,7 @@ namespace platform {
 class Win32Storage : public Storage {
 public:
     HDEVINFO OpenDiskInterfaces() override;
+    bool SystemPartitionPath(std::wstring& path) override;
     bool GetDiskInterfaceDetail(HDEVINFO set, DWORD index, SP_DEVICE_INTERFACE_DETAIL_DATA_W* detail,
                                 DWORD detailSize) override;
     void CloseDiskInterfaces(HDEVINFO set) override;

@@ -64,8 +64,33 @@ TEST(StickSizes, LayoutFitsTheStick) {
     const uint64_t mib = 1ull << 20;
     EXPECT_TRUE(TwoPartitionFits(sizes, (1 + 300 + 1000 + kMinimumDataMB) * mib));
     EXPECT_FALSE(TwoPartitionFits(sizes, (1 + 300 + 1000 + kMinimumDataMB) * mib - 1));
-    EXPECT_TRUE(OnePartitionFits(sizes, 1501 * mib));
-    EXPECT_FALSE(OnePartitionFits(sizes, 1501 * mib - 1));
+    EXPECT_TRUE(OnePartitionFits(sizes, (1 + 1500 + kMinimumDataMB) * mib));
+    EXPECT_FALSE(OnePartitionFits(sizes, (1 + 1500 + kMinimumDataMB) * mib - 1));
+    // The data partition takes the rest, in whole MiB.
+    EXPECT_EQ((4096 - 1 - 300 - 1000) * mib, DataPartitionBytes(sizes, 4096 * mib + 5, true));
+    EXPECT_EQ((4096 - 1 - 1500) * mib, DataPartitionBytes(sizes, 4096 * mib, false));
+    EXPECT_EQ(0u, DataPartitionBytes(sizes, 1000 * mib, false));
+    EXPECT_TRUE(MbrReaches(kMbrLimitBytes));
+    EXPECT_FALSE(MbrReaches(kMbrLimitBytes + 512));
+}
+
+TEST(StickSizes, DataFileSystemFollowsTheImageAndThePartition) {
+    const uint64_t gib = 1ull << 30;
+    struct Case {
+        uint64_t image;
+        bool split;
+        uint64_t data;
+        DataFileSystem expected;
+    } cases[] = {
+        {0, false, 28 * gib, DataFileSystem::kFat32},
+        {kFat32FileLimit, false, 28 * gib, DataFileSystem::kFat32},
+        {kFat32FileLimit + 1, false, 28 * gib, DataFileSystem::kNtfs},
+        {5 * gib, true, 28 * gib, DataFileSystem::kFat32},
+        {0, false, 32 * gib, DataFileSystem::kFat32},
+        {0, false, 32 * gib + (1 << 20), DataFileSystem::kNtfs},  // beyond what Windows formats as FAT32
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, ChooseDataFileSystem(c.image, c.split, c.data)) << c.image << " " << c.data;
 }
 
 struct Entry {
