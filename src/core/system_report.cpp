@@ -39,6 +39,10 @@ void PlanOffline(PlanBuilder& b, int stage, unsigned found, bool gpt) {
     b.Send(kMsgEnableFeature, 3, 1);
     if (stage != 3) b.Send(kMsgBackupPath);
     b.EnableControls();
+    // Enabling the controls enables every choice: those whose image is not
+    // on disk are turned off again, since nothing could fetch them.
+    for (int i = 0; i < kPrebootChecked; ++i)
+        if (!(found & (1u << i))) b.Send(kMsgEnableChoices, 0, i);
     b.Status(ReportStatus::kOfflineImages);
 }
 

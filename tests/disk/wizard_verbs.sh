@@ -10,7 +10,7 @@ has() { grep -q -- "$1" "$WORK/out" || fail "$2: no line matching '$1' in: $(cat
 
 run sysinfo "$DEMO\\VevoreSim.machine"
 [ "$rc" = 0 ] || fail "sysinfo demo rc=$rc $(cat "$WORK/err")"
-has "^record=sysinfo	system=Microsoft Windows 10 专业版 10.0.19045 [36][24]位	drive=C: (Harddisk0\\\\Partition1)	style=传统 BIOS + MBR	board=B460M-PRO (MS-7C83)	cpu=Intel(R) Core(TM) i5-10400 CPU @ 2.90GHz	memory=8.0 GB	graphics=NVIDIA GeForce GTX 1650	disk=Samsung SSD 860 EVO 500GB	folder=D:\\\\VevoreImages	network=[^	]*	systemPartitionIndex=0	imageFolder=D:\\\\VevoreImages	imageFolderStage=1	gpt=0	memoryBytes=8589934592	catalogLoaded=[01]	preBootChoice=2$" "sysinfo demo"
+has "^record=sysinfo	system=Microsoft Windows 10 专业版 10.0.19045 [36][24]位	drive=C: (Harddisk0\\\\Partition2)	style=传统 BIOS + MBR	board=B460M-PRO (MS-7C83)	cpu=Intel(R) Core(TM) i5-10400 CPU @ 2.90GHz	memory=8.0 GB	graphics=NVIDIA GeForce GTX 1650	disk=Samsung SSD 860 EVO 500GB	folder=D:\\\\VevoreImages	network=[^	]*	systemPartitionIndex=1	imageFolder=D:\\\\VevoreImages	imageFolderStage=1	gpt=0	memoryBytes=8589934592	catalogLoaded=[01]	preBootChoice=2$" "sysinfo demo"
 
 # No [machine] facts: 8 GiB, legacy BIOS; no [wmi]: those facts stay empty.
 run sysinfo "$MACHINES\\mbr-basic.machine"

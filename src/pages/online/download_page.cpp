@@ -127,6 +127,7 @@ void COsDownloadDlg::StartPreparation() {
     choice.withGroup = theApp.m_optionFlags[4] != 0;
     choice.withThirdRecord = theApp.m_optionFlags[1] != 0;
     choice.prebootChoice = theApp.m_imageChoice;
+    m_queueChoice = theApp.m_imageChoice;
     std::vector<DownloadItem> queue = ReinstallQueue(theApp, choice);
     m_queueSize = static_cast<int>(queue.size());
     // Borrowed: the engine is the application's and is shut down by it.
@@ -217,6 +218,12 @@ void COsDownloadDlg::OnInstall() {
     // One question at a time (the automatic install may have opened it
     // already), and none once the restart page has taken over.
     if (!m_ready || m_job.IsBusy() || m_asking || !IsVisible()) return;
+    // The pre-boot choice changed after the files were checked: the newly
+    // chosen image is fetched and checked first, then the question comes.
+    if (theApp.m_imageChoice != m_queueChoice) {
+        StartPreparation();
+        return;
+    }
     const char* question = theApp.m_directDownload ? lit::kDownloadPrebootQuestion : lit::kDownloadInstallQuestion;
     m_asking = true;
     const int answer = ShowMessageBox(GetText(question), MB_YESNO | MB_ICONQUESTION, 0, 0);

@@ -104,6 +104,7 @@ private:
     std::function<void(DownloadSettings&)> m_adjust;
     int m_queueSize = 0;
     bool m_ready = false;        // every file is there: the install question may be asked
+    int m_queueChoice = -1;      // the pre-boot choice the last queue was made for
     bool m_asking = false;       // the cancel question is open
     int m_pendingStep = -1;      // the job's end, heard while the cancel question was open
     int m_pendingCode = 0;

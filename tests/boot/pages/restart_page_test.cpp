@@ -117,6 +117,29 @@ TEST_F(RestartPage, AnUncheckedPreBootFileIsRefusedBeforeAnythingRuns) {
     EXPECT_FALSE(FileExists(TaskFile()));
 }
 
+// A system that starts through an INI menu would need a loader we do not
+// ship: refused before boot.ini or any store is touched.
+TEST_F(RestartPage, AnIniMenuSystemIsRefusedBeforeAnythingChanges) {
+    page.Call([&] {
+        page.Get().SetJobAdjuster([this](RestartJob& job) {
+            job.boot.uefiFirmware = false;
+            job.boot.iniBootMenu = true;
+            job.system = &harness.clock;
+        });
+        page.Get().Show(true);
+        page.Get().StartPreparation();
+    });
+    HWND box = page.WaitForBox(30000);
+    ASSERT_NE(nullptr, box);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitUntil([&] { return page.Visible(CRebootDlg::kBackId); }));
+    EXPECT_EQ(GetText(lit::kRestartFailedStatus), page.Text(CRebootDlg::kStatusId));
+    EXPECT_TRUE(harness.Log().empty());
+    EXPECT_TRUE(page.Host().Messages(kRestart).empty());
+    EXPECT_FALSE(FileExists(TaskFile()));
+    EXPECT_FALSE(Marker(L"\\VevoreInstall.tag"));
+}
+
 // 取消 while the boot tool hangs: the page waits for the command in hand,
 // then everything the run armed is taken back; no restart, no task.
 TEST_F(RestartPage, CancelWaitsForTheCommandInHandThenTakesEverythingBack) {

@@ -148,6 +148,23 @@ TEST_F(DownloadPage, DownloadsPausesResumesThenAsksAndHandsOver) {
     EXPECT_TRUE(FileExists(images_ / L"dlpage_os.iso"));
     EXPECT_TRUE(FileExists(images_ / L"dlpage_pe.wim"));
 
+    // The pre-boot choice changes after the download: install fetches and
+    // checks the newly chosen image first, then asks.
+    const std::string pe7Md5 = servers.MakeFile(L"dlpage_7pe.wim", (5u << 20) + 3, 43);
+    page.Call([&] {
+        theApp.m_linkList.push_back({0, servers.Http(L"/dlpage_7pe.wim")});
+        theApp.m_prebootList.push_back(Record(L"7pe", L"", L"dlpage_7pe.wim", pe7Md5, 2));
+        theApp.m_imageChoice = 1;
+    });
+    page.Click(COsDownloadDlg::kInstallId);
+    box = page.WaitForBox(60000);
+    ASSERT_NE(nullptr, box) << "no install question after the new pre-boot image";
+    EXPECT_EQ(pe7Md5, TestServers::Md5Upper(TestFolder::Read(images_ / L"dlpage_7pe.wim")));
+    EXPECT_EQ(kFileDownloaded, theApp.m_prebootList[1].state);
+    EXPECT_EQ(0, restart.started.load());
+    PostMessageW(box, WM_COMMAND, CMyMessageBox::kSecondButtonId, 0);
+    ASSERT_TRUE(WaitUntil([&] { return page.Boxes().empty(); }));
+
     // Yes: the wizard moves on and the restart page prepares.
     page.Click(COsDownloadDlg::kInstallId);
     box = page.WaitForBox();

@@ -92,7 +92,7 @@ TEST_F(WizardPages, SystemInformationFromTheDemoMachineThenTheSelectionList) {
                               60000));
         const std::wstring expected[kFactCount] = {
             L"Microsoft Windows 10 专业版 10.0.19045 " + std::wstring(theApp.m_isWow64 ? L"64位" : L"32位"),
-            L"C: (Harddisk0\\Partition1)",
+            L"C: (Harddisk0\\Partition2)",
             L"传统 BIOS + MBR",
             L"B460M-PRO (MS-7C83)",
             L"Intel(R) Core(TM) i5-10400 CPU @ 2.90GHz",
@@ -104,7 +104,7 @@ TEST_F(WizardPages, SystemInformationFromTheDemoMachineThenTheSelectionList) {
         };
         for (int i = 0; i < kFactCount; ++i) EXPECT_EQ(expected[i], info.Text(COsinfoDlg::kValueId + i)) << i;
         EXPECT_EQ(1, theApp.m_imageFolderStage);
-        EXPECT_EQ(0, theApp.m_systemPartitionIndex);
+        EXPECT_EQ(1, theApp.m_systemPartitionIndex);  // after the System Reserved partition
         EXPECT_EQ(2, theApp.m_imageChoice);  // 8 GiB installed
         EXPECT_EQ(1, theApp.m_catalogLoaded);
         ASSERT_EQ(5u, theApp.m_entryList.size());

@@ -25,7 +25,11 @@ uint8_t* Block(std::vector<uint8_t>& image, uint32_t block) { return &image[UdfB
 std::vector<uint8_t> NestedUdf(int depth) {
     UdfBuilder b;
     int folder = 0;
-    for (int i = 0; i < depth; ++i) folder = b.Folder(folder, u"d" + std::u16string(1, char16_t(u'0' + i)));
+    for (int i = 0; i < depth; ++i) {
+        std::u16string name = u"d";
+        name += char16_t(u'0' + i);
+        folder = b.Folder(folder, name);
+    }
     return b.Build();
 }
 

@@ -54,14 +54,17 @@ TEST(ReportPlan, EveryBranch) {
         {false, 0, 7, false, kNoFolder, 2},
         // Loaded, image folder on the system drive: no list fill, no backup path.
         {true, 3, 0, false, "+10(-1,2) +4(2,1) +7(0,0) +4(3,1) enable " + kSystemDrive, 2},
-        // Offline: the images on disk decide; the last found becomes the choice.
+        // Offline: the images on disk decide; the last found becomes the choice,
+        // and a choice whose image is missing stays off.
         {false, 1, 0b110, false,
-         "+11(1,1) +11(1,2) +10(-2,2) +4(2,1) +7(0,0) +4(3,1) +9(0,0) enable " + kOfflineImages, 2},
-        {false, 2, 0b011, false, "+11(1,0) +11(1,1) +10(-2,1) +4(2,1) +7(0,0) +4(3,1) +9(0,0) enable " + kOfflineImages,
+         "+11(1,1) +11(1,2) +10(-2,2) +4(2,1) +7(0,0) +4(3,1) +9(0,0) enable +11(0,0) " + kOfflineImages, 2},
+        {false, 2, 0b011, false, "+11(1,0) +11(1,1) +10(-2,1) +4(2,1) +7(0,0) +4(3,1) +9(0,0) enable +11(0,2) " +
+             kOfflineImages,
          1},
-        {false, 3, 0b100, true, "+11(1,2) +10(-2,2) +4(2,1) +7(0,0) +4(3,1) enable " + kOfflineImages, 2},
+        {false, 3, 0b100, true, "+11(1,2) +10(-2,2) +4(2,1) +7(0,0) +4(3,1) enable +11(0,0) +11(0,1) " + kOfflineImages, 2},
         // Only image 0: usable on an MBR system disk, not on GPT.
-        {false, 1, 0b001, false, "+11(1,0) +10(-2,0) +4(2,1) +7(0,0) +4(3,1) +9(0,0) enable " + kOfflineImages, 0},
+        {false, 1, 0b001, false, "+11(1,0) +10(-2,0) +4(2,1) +7(0,0) +4(3,1) +9(0,0) enable +11(0,1) +11(0,2) " +
+             kOfflineImages, 0},
         {false, 1, 0b001, true, "+11(1,0) " + kOffline, 2},
         {false, 1, 0, false, kOffline, 2},
         // Bits beyond the three checked images are not images.
