@@ -24,7 +24,16 @@ core::BootEntryRequest BootTask::EntryRequest(const BootPartition& partition) co
     return request;
 }
 
+// A name that is not store-safe would change what a command does (a blank
+// splits it, a comma ends the RAM-disk path): no entry at all.
+bool BootTask::StoreSafe(const core::BootEntryRequest& request) {
+    if (core::IsStoreSafeRequest(request, GetText(lit::kPreSeparator))) return true;
+    Note(GetText(lit::kPreJournalUnsafeName) + request.folder + GetText(lit::kPreSeparator) + request.imageName);
+    return false;
+}
+
 bool BootTask::AddImageBootEntry(const BootPartition& partition) {
+    if (!StoreSafe(EntryRequest(partition))) return false;
     // A RAM-disk entry without its support file starts nothing: no entry.
     if (!CopySupportFile(partition.style,
                          imageDrive + GetText(lit::kPreSeparator) + imageDir + GetText(lit::kPreSupportName))) {
@@ -48,6 +57,7 @@ bool BootTask::AddSystemCopyBootEntry(const BootPartition& partition, bool keepN
     // The RAM disk of this entry is the copy kept on the system partition.
     request.drive = in_.systemDrive;
     request.folder = GetText(lit::kPreFolderBBare);
+    if (!StoreSafe(request)) return false;
     if (!CopySupportFile(partition.style, in_.systemDrive + GetText(lit::kPreSeparator) + request.folder +
                                               GetText(lit::kPreSupportName))) {
         Note(GetText(lit::kPreJournalNoSupport) + partition.store);
@@ -65,6 +75,7 @@ void BootTask::RemoveBootEntries(const BootPartition& partition) {
 }
 
 bool BootTask::RunPlan(const core::BootPlan& plan, const std::wstring& store) {
+    if (plan.empty()) return false;  // the builder refused the request
     const std::wstring tool = ToolPath();
     for (const core::BootStep& step : plan) {
         if (step.kind == core::BootStepKind::kCopyStore) {

@@ -110,6 +110,9 @@ private:
     bool OnSystemDisk(size_t index) const;
     const BootPartition* FirstOnSystemDisk(const std::vector<BootPartition>& partitions) const;
     core::BootEntryRequest EntryRequest(const BootPartition& partition) const;
+    // False, with a journal line, when a name of the request is not store-safe.
+    bool StoreSafe(const core::BootEntryRequest& request);
+    // False for an empty plan (a request the builder refused).
     bool RunPlan(const core::BootPlan& plan, const std::wstring& store);
     void BackUpStore(const std::wstring& store, const std::wstring& backup);
     // True when the support file is at `target` afterwards.

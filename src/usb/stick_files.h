@@ -39,6 +39,8 @@ public:
 private:
     bool AddStoreEntries(const std::wstring& letter, const std::wstring& entryImage);
     bool CreateStores(const std::wstring& root, const std::wstring& entryImage);
+    // The job fails: `name` cannot go into a store command as one value.
+    bool RefuseName(const std::wstring& name);
     // The entry of store 0 (BIOS) or 1 (UEFI) under `root` for the image.
     static core::BootEntryRequest StoreRequest(int store, const std::wstring& root, const std::wstring& entryImage);
 

@@ -126,6 +126,21 @@ TEST_F(BootPreparation, NoSupportFileNoEntry) {
     EXPECT_EQ("kept sdi", TestFolder::Read(imageFolder + L"\\PE\\boot.sdi"));
 }
 
+// A pre-boot file or folder name the boot tool would split or read as more
+// than a value gives no entry: no store command runs, the journal says why.
+TEST_F(BootPreparation, NameTheToolWouldSplitGivesNoEntry) {
+    for (const wchar_t* path : {L"\\PE\\pe x,1.wim", L"\\P E\\vpe.wim", L"\\PE\\pe{bootmgr}.wim"}) {
+        SCOPED_TRACE(path);
+        BootTask task(machine.scanner, Inputs(), nullptr, &harness.clock);
+        task.SplitImagePath(imageFolder + path);
+        std::vector<std::wstring> notes;
+        task.SetJournal([&notes](const std::wstring& line) { notes.push_back(line); });
+        EXPECT_EQ(0, task.PrepareVevOreBoot());
+        EXPECT_TRUE(harness.Log().empty());
+        EXPECT_LE(1, CountContaining(notes, GetText(lit::kPreJournalUnsafeName)));
+    }
+}
+
 TEST_F(BootPreparation, SplitImagePathTable) {
     BootTaskInputs in = Inputs();
     in.imageDir = L"D:\\VevoreImages";
