@@ -38,7 +38,28 @@ void LogRefused(const std::wstring& section) {
     OutputDebugStringW(Formatted(lit::kCatalogRefusedLog, section).c_str());
 }
 
+// Without the trailing dots and blanks Windows drops from a name.
+std::wstring AsWindowsStoresIt(std::wstring name) {
+    while (!name.empty() && (name.back() == L'.' || name.back() == L' ')) name.pop_back();
+    return name;
+}
+
 }  // namespace
+
+bool IsCatalogFileName(const std::wstring& name) {
+    if (!filenames::IsSafeLocalFileName(name)) return false;
+    std::wstring copyFolder = Text(lit::kProgramCopyFolder);
+    while (!copyFolder.empty() && copyFolder.back() == L'\\') copyFolder.pop_back();
+    while (!copyFolder.empty() && copyFolder.front() == L'\\') copyFolder.erase(0, 1);
+    std::wstring support = Text(lit::kPreSupportName);
+    if (!support.empty() && support.front() == L'\\') support.erase(0, 1);
+    const std::wstring reserved[] = {Text(lit::kTaskIniName), Text(lit::kHiddenIniName),
+                                     Text(lit::kImageRegistryName), support, copyFolder};
+    const std::wstring stored = AsWindowsStoresIt(name);
+    for (const std::wstring& own : reserved)
+        if (!own.empty() && EqualNoCase(stored, own)) return false;
+    return true;
+}
 
 std::vector<std::wstring> CatalogLinkNames(const CatalogIni& ini) {
     std::vector<std::wstring> names;
@@ -172,7 +193,7 @@ int CatalogReader::ParseEntry(CatalogIni& ini, const std::wstring& section, COnl
     record.bootImageId = ini.GetString(Text(lit::kKeyBootImageId), none);
     record.detailText = ini.GetString(Text(lit::kKeyDetail), none);
     record.fileName = ini.GetString(Text(lit::kKeyFileName), name + Text(lit::kFileNameMiddle) + record.label);
-    if (!filenames::IsSafeLocalFileName(record.fileName)) {
+    if (!IsCatalogFileName(record.fileName)) {
         // The name would place the file outside the image folder.
         LogRefused(name);
         record.Reset();
@@ -232,7 +253,7 @@ void CatalogReader::ReadCatalogRecords(CatalogIni& ini, const std::vector<std::w
             record.groupIndex = -1;
             record.int18 = 0;
             ReadLinks(ini, record);
-            if (!filenames::IsSafeLocalFileName(record.fileName)) {
+            if (!IsCatalogFileName(record.fileName)) {
                 LogRefused(section);
                 record.Reset();
             }

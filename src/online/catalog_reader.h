@@ -53,6 +53,12 @@ private:
     std::wstring workDir_;
 };
 
+// A file name the catalogue may give a record: a plain name that stays in
+// its folder, and none of the names the program keeps in the image folder
+// itself (task file, hidden settings, image registry, RAM-disk support
+// file, the folder of the program's copy), compared as Windows does.
+bool IsCatalogFileName(const std::wstring& name);
+
 // A record's links: the section they are in (the record's own, or the one
 // its redirect key names), the expected digest there, the link names in
 // the order they are tried, and the key of a name's address.

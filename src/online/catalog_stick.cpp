@@ -4,7 +4,6 @@
 #include "online/catalog_reader.h"
 
 #include "core/web_address.h"
-#include "safe_file_name.h"
 #include "base/text_format.h"
 
 #include <cstdlib>
@@ -33,7 +32,7 @@ bool ParseWhole(const std::wstring& text, int& value) {
     return true;
 }
 
-bool IsPlainFileName(const std::wstring& name) { return filenames::IsSafeLocalFileName(name); }
+bool IsPlainFileName(const std::wstring& name) { return IsCatalogFileName(name); }
 
 // Reads the keys of one section with their literal defaults; a refused
 // value is told with its section and key.
@@ -132,9 +131,11 @@ StickRecord ReadStickRecord(CatalogReader& reader, const CatalogIni& source, con
     r.verifyMode = keys.Number(lit::kKeyVerify, lit::kStickVerifyDefault, 0, 2, lit::kStickReasonNumber);
     const std::wstring fileDefault = component ? name + Text(lit::kPrebootExtension) : std::wstring();
     r.fileName = keys.Value(Text(lit::kKeyFileName), fileDefault);
+    // A refused name makes the record absent: the default is built from
+    // the component's own name, which came from the catalogue too.
     if (!r.fileName.empty() && !IsPlainFileName(r.fileName)) {
-        keys.Refuse(Text(lit::kKeyFileName), r.fileName, lit::kStickReasonFileName, fileDefault);
-        r.fileName = fileDefault;
+        keys.Refuse(Text(lit::kKeyFileName), r.fileName, lit::kStickReasonFileName, L"");
+        r.fileName.clear();
     }
     stick.required = keys.Flag(lit::kKeyRequired, requiredDefault);
     CatalogIni links = CatalogLinkSection(ini);

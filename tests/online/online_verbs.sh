@@ -27,6 +27,23 @@ grep -q $'^preboot\tindex=2\tsectionName=10pe.*verifyMode=2' "$WORK/lines.txt" |
 grep -q $'^global.*maxPollFailures=30.*osCategoryOrder=gzmp\tosCategoryShow=1010' "$WORK/lines.txt" || fail "global"
 "$RUN" "$CLI" catalog "$W\\missing.ini" >/dev/null 2>&1; [ $? = 2 ] || fail "missing catalogue exit"
 
+# Names the program keeps in the image folder are no record's file name,
+# in any case and with the trailing dots Windows drops.
+cat > "$WORK/hostile.ini" <<'EOF'
+[os_kept]
+displayName=Kept
+fileName=kept.iso
+url=http://127.0.0.1:8741/files/kept.iso
+EOF
+i=0
+for name in VevoreTask.ini vevorecfg.INI "Vevore_images.ini." BOOT.SDI Vevore 'a:b' CON.iso '..\x.iso'; do
+  i=$((i + 1))
+  printf '[os_hostile%s]\ndisplayName=Hostile\nfileName=%s\n' "$i" "$name" >> "$WORK/hostile.ini"
+done
+"$RUN" "$CLI" catalog "$W\\hostile.ini" | tr -d '\r' > "$WORK/hostile.txt" || fail "hostile catalog exit"
+[ "$(grep -c '^entry' "$WORK/hostile.txt")" = 1 ] || fail "a hostile file name listed: $(grep '^entry' "$WORK/hostile.txt")"
+grep -q $'^entry\tindex=0\tsectionName=os_kept' "$WORK/hostile.txt" || fail "plain entry beside hostile ones"
+
 LIST=$(sed -n 's/^W kCatalogAddress1 //p' "$TABLE")
 [ "$("$RUN" "$CLI" decode-address "$LIST" "$PASSPHRASE" | tr -d '\r')" = "$ADDRESS1" ] \
     || fail "decode-address"

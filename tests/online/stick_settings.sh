@@ -19,7 +19,9 @@ has "record=component${T}index=1${T}name=efi${T}present=1${T}displayName=U盘组
 # Mirrors through a link section: the unsafe address refused, a shared
 # address stored once.
 has "record=component${T}index=2${T}name=bios${T}present=1${T}displayName=U盘组件 bios${T}fileName=bios.7z${T}checksum=1${T}verifyMode=1${T}expectedHash=NO-DIGEST:BIOS${T}required=0${T}mirrors=0,3" bios
-has "record=component${T}index=3${T}name=area${T}present=1${T}displayName=U盘组件 area${T}fileName=area.wim${T}checksum=1${T}verifyMode=1${T}expectedHash=NO-DIGEST:AREA${T}required=1${T}mirrors=" area
+# A refused file name leaves the component absent, never a name made up
+# in its place.
+has "record=component${T}index=3${T}name=area${T}present=0${T}displayName=U盘组件 area${T}fileName=${T}checksum=1${T}verifyMode=1${T}expectedHash=NO-DIGEST:AREA${T}required=1${T}mirrors=" area
 has "record=component${T}index=4${T}name=pe${T}present=1${T}displayName=U盘组件 pe${T}fileName=pe.wim${T}checksum=1${T}verifyMode=1${T}expectedHash=NO-DIGEST:PE${T}required=1${T}mirrors=4" pe
 has "record=component${T}index=5${T}name=missing${T}present=1${T}displayName=U盘组件 missing${T}fileName=missing.wim${T}checksum=1${T}verifyMode=1${T}expectedHash=NO-DIGEST:MISSING${T}required=1${T}mirrors=" missing
 has "record=indices${T}count=6${T}A=4${T}B=4${T}C=-1" indices
@@ -37,13 +39,61 @@ for p in \
   'global.stickExtraName: "..\tools.iso" refused (not a plain file name); VevoreTools.iso used' \
   'global.stickLabel: "VEVORE-STICK-LABEL" refused (not a FAT32 volume label); VEVORE used' \
   'global.stickOfferMode: "7" refused (not a whole number in range); 1 used' \
-  'boot_area.fileName: "C:\Windows\area.img" refused (not a plain file name); area.wim used' \
+  'boot_area.fileName: "C:\Windows\area.img" refused (not a plain file name); nothing used' \
   'boot_area.required: "maybe" refused (not 0 or 1); 1 used' \
   'boot_pe.verify: "9" refused (not a whole number in range); 1 used' \
   'shared_links.url_1: "file:///C:/Windows/System32/cmd.exe" refused (not a web address); nothing used'; do
   has "record=problem${T}text=$p" problem
 done
 [ "$(count '^record=problem')" = 10 ] || fail "ten problems, got $(count '^record=problem')"
+
+# Hostile names: a component name or file name that leaves the folder, a
+# device, a stream, or a name the program keeps in the image folder itself
+# (also as Windows reads it, without case or trailing dots) makes the
+# component absent; such a folder or base name falls back to its default.
+cat > "$WORK/hostile.ini" <<'EOF'
+[global]
+stickComponents=..\up|CON|a:b|ok|task|registry|sdi|copy
+stickFolder=Vevore
+stickBaseName=VevoreCfg.ini
+[boot_ok]
+fileName=ok.wim
+[boot_task]
+fileName=VevoreTask.ini
+[boot_registry]
+fileName=vevore_images.INI.
+[boot_sdi]
+fileName=BOOT.SDI
+[boot_copy]
+fileName=vevore
+EOF
+run stick-settings "$(winepath -w "$WORK/hostile.ini" 2>/dev/null)"
+[ "$rc" = 0 ] || fail "hostile.ini rc=$rc"
+has "record=folder${T}name=VevoreUsb" "reserved folder name"
+grep -q "^record=names${T}.*${T}baseName=Vevore$" "$WORK/out" || fail "reserved base name"
+while IFS='|' read -r index name; do
+  grep -Fq "record=component${T}index=$index${T}name=$name${T}present=0${T}" "$WORK/out" \
+    || fail "component $name is absent"
+done <<'EOF'
+0|..\up
+1|CON
+2|a:b
+4|task
+5|registry
+6|sdi
+7|copy
+EOF
+grep -q "^record=component${T}index=3${T}name=ok${T}present=1${T}.*${T}fileName=ok.wim${T}" "$WORK/out" || fail "ok.wim"
+[ "$(grep -c "^record=component${T}.*${T}fileName=${T}" "$WORK/out")" = 7 ] || fail "seven components without a file"
+for p in \
+  'boot_..\up.fileName: "..\up.wim" refused (not a plain file name); nothing used' \
+  'boot_CON.fileName: "CON.wim" refused (not a plain file name); nothing used' \
+  'boot_a:b.fileName: "a:b.wim" refused (not a plain file name); nothing used' \
+  'boot_task.fileName: "VevoreTask.ini" refused (not a plain file name); nothing used' \
+  'boot_sdi.fileName: "BOOT.SDI" refused (not a plain file name); nothing used' \
+  'global.stickFolder: "Vevore" refused (not a plain file name); VevoreUsb used'; do
+  has "record=problem${T}text=$p" "hostile problem"
+done
 
 # Without stick keys every setting is its default.
 run stick-settings "$CATALOGS\\sample.ini"
