@@ -122,6 +122,14 @@ CatalogIni CatalogLinkSection(const CatalogIni& record) {
     return ini;
 }
 
+bool CatalogHasDigest(const CatalogIni& links) {
+    return !links.GetString(Text(lit::kKeyHash), Text(lit::kRecordTextDefault)).empty();
+}
+
+void CatalogReader::NoteNoDigest(const std::wstring& section) {
+    catalog_.m_problems.push_back(Formatted(lit::kCatalogNoDigestProblem, section));
+}
+
 std::wstring CatalogExpectedHash(const CatalogIni& links, const std::wstring& sectionName) {
     return core::AsciiUpper(links.GetString(Text(lit::kKeyHash), Formatted(lit::kHashDefaultPattern, sectionName)));
 }
@@ -138,6 +146,12 @@ void CatalogReader::ReadLinks(const CatalogIni& source, COnlinefileinfo& record)
         // The engine fetches web addresses only; a file, share or other
         // scheme counts as no address, so the next name can serve.
         if (address.empty() || !core::IsWebAddress(address)) continue;
+        // Whatever is fetched is booted, installed or put on a stick: only
+        // a digest shows it is the file the catalogue meant.
+        if (!CatalogHasDigest(ini)) {
+            NoteNoDigest(record.sectionName);
+            return;
+        }
         int kind = ini.GetInt(Formatted(lit::kKeyKindPattern, name), 0);
         record.linkIndex = AddLink(kind, address);
         record.linkCount = 1;
@@ -196,6 +210,12 @@ int CatalogReader::ParseEntry(CatalogIni& ini, const std::wstring& section, COnl
     if (!IsCatalogFileName(record.fileName)) {
         // The name would place the file outside the image folder.
         LogRefused(name);
+        record.Reset();
+        return 0;
+    }
+    // An image to install that no digest describes is not offered at all.
+    if (!CatalogHasDigest(CatalogLinkSection(ini))) {
+        NoteNoDigest(name);
         record.Reset();
         return 0;
     }
@@ -267,6 +287,7 @@ int CatalogReader::ParseCatalog(const std::wstring& path, bool enciphered) {
     catalog_.m_entryList.clear();
     catalog_.m_groupList.clear();
     catalog_.m_linkList.clear();
+    catalog_.m_problems.clear();
     // Read once into memory: through the profile functions every key costs a
     // file access, and in enciphered mode a cipher provider session.
     CatalogIni ini(path, enciphered, catalog_.m_catalogKey);

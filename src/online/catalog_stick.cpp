@@ -140,6 +140,13 @@ StickRecord ReadStickRecord(CatalogReader& reader, const CatalogIni& source, con
     stick.required = keys.Flag(lit::kKeyRequired, requiredDefault);
     CatalogIni links = CatalogLinkSection(ini);
     r.expectedHash = CatalogExpectedHash(links, name);
+    // What goes on a stick is checked against its digest: without one the
+    // record is absent and nothing of it is fetched.
+    if (!r.fileName.empty() && !CatalogHasDigest(links)) {
+        StickKeys(links, settings, links.Section()).Refuse(Text(lit::kKeyHash), L"", lit::kStickReasonNoDigest, L"");
+        r.fileName.clear();
+        return stick;
+    }
     StickKeys linkKeys(links, settings, links.Section());
     stick.mirrors = ReadMirrors(reader, links, linkKeys);
     // The first mirror is the record's link.
