@@ -1,6 +1,7 @@
 #include "backup/boot_task.h"
 
 #include "platform/platform.h"
+#include "base/digest_helper.h"
 #include "base/file_utils.h"
 #include "base/text_store.h"
 
@@ -88,8 +89,8 @@ int BootTask::PrepareVevOreBoot() {
     const std::wstring separator = GetText(lit::kPreSeparator);
     bool systemCopyPresent = false;
     if (in_.imageFolderStage == 2) {
-        CopyFile(imageDrive + separator + imageDir + separator + imageName,
-                 in_.systemDrive + GetText(lit::kPreFolderA) + imageName, true);
+        const std::wstring image = imageDrive + separator + imageDir + separator + imageName;
+        CopyImageForBooting(image, in_.systemDrive + GetText(lit::kPreFolderA) + imageName);
         systemCopyPresent = FileExists(in_.systemDrive + GetText(lit::kPreFolderB) + imageName);
     }
     int armed = 0;
@@ -109,8 +110,11 @@ int BootTask::PrepareVevOreBoot() {
 void BootTask::InstallLocalBootEntry() {
     disks_.MountLetterlessPartitions();
     const std::wstring separator = GetText(lit::kPreSeparator);
-    CopyFile(imageDrive + separator + imageDir + separator + imageName,
-             in_.systemDrive + GetText(lit::kPreFolderB) + imageName, true);
+    if (!CopyImageForBooting(imageDrive + separator + imageDir + separator + imageName,
+                             in_.systemDrive + GetText(lit::kPreFolderB) + imageName)) {
+        disks_.UnmountTemporaryLetters();
+        return;
+    }
     std::wstring stamp = in_.systemDrive + GetText(lit::kPreStampName);
     CreateFolderTree(ParentFolder(stamp));
     if (FILE* file = _wfopen(stamp.c_str(), L"w")) {
@@ -160,6 +164,28 @@ int BootTask::CopyFile(const std::wstring& source, const std::wstring& target, b
     int result = CopyFileTo(source, target, noOverwrite);
     if (result == 1) Note(GetText(lit::kPreJournalCopy) + source + GetText(lit::kPreJournalArrow) + target);
     return result;
+}
+
+bool BootTask::SameDigest(const std::wstring& a, const std::wstring& b) {
+    DigestHelper first, second;
+    first.filePath = a;
+    second.filePath = b;
+    const std::wstring digest = first.Compute();
+    return !digest.empty() && digest == second.Compute();
+}
+
+// A copy that is booted must be the file that was checked: the copy, new or
+// left there before, is compared with its source, and one that differs is
+// replaced once, then deleted.
+bool BootTask::CopyImageForBooting(const std::wstring& source, const std::wstring& target) {
+    CopyFile(source, target, true);
+    if (SameDigest(source, target)) return true;
+    DeleteFileForced(target.c_str());
+    CopyFile(source, target, false);
+    if (SameDigest(source, target)) return true;
+    DeleteFileForced(target.c_str());
+    Note(GetText(lit::kPreJournalCopyDiffers) + target);
+    return false;
 }
 
 void BootTask::Note(const std::wstring& line) const {

@@ -119,6 +119,10 @@ private:
     bool CopySupportFile(core::BootStyle style, const std::wstring& target);
     void ReplaceGptBootFiles(const std::wstring& letter);
     int CopyFile(const std::wstring& source, const std::wstring& target, bool noOverwrite);
+    // True when both files could be read and have the same digest.
+    static bool SameDigest(const std::wstring& a, const std::wstring& b);
+    // True when `target` holds the same bytes as `source` afterwards.
+    bool CopyImageForBooting(const std::wstring& source, const std::wstring& target);
     void RemoveMarkers();
     void Note(const std::wstring& line) const;
 

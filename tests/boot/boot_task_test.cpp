@@ -289,6 +289,31 @@ TEST_F(BootPreparation, LocalEntryIsInstalledThenRemoved) {
     EXPECT_FALSE(FileExists(store + L".12161745"));
 }
 
+// A copy that is booted is the checked image: one left in the boot folder
+// before, with other bytes, is replaced; one that cannot be made right
+// gives no permanent entry.
+TEST_F(BootPreparation, CopiesForBootingAreTheCheckedImage) {
+    CreateFolderTree(systemDrive + L"\\VevoreBoot");
+    TestFolder::Write(systemDrive + L"\\VevoreBoot\\vpe.wim", "planted");
+    BootTask task = Task(Inputs());
+    task.InstallLocalBootEntry();
+    EXPECT_EQ("image", TestFolder::Read(systemDrive + L"\\VevoreBoot\\vpe.wim"));
+    EXPECT_FALSE(harness.Log().empty());
+
+    std::vector<std::wstring> notes;
+    BootTask failing = Task(Inputs());
+    failing.SetJournal([&notes](const std::wstring& line) { notes.push_back(line); });
+    failing.SetFileCopier([](const std::wstring&, const std::wstring& target, bool) {
+        TestFolder::Write(target, "other");
+        return 1;
+    });
+    const size_t commands = harness.Log().size();
+    failing.InstallLocalBootEntry();
+    EXPECT_FALSE(FileExists(systemDrive + L"\\VevoreBoot\\vpe.wim"));
+    EXPECT_EQ(commands, harness.Log().size());
+    EXPECT_EQ(1, CountContaining(notes, GetText(lit::kPreJournalCopyDiffers)));
+}
+
 // UEFI firmware starting an MBR disk reads the store on the partition of
 // type 0xEF; a BIOS would start the active partition, and there is none.
 class UefiOnMbr : public BootPreparation {
