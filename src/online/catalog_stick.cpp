@@ -113,7 +113,7 @@ std::vector<int> ReadMirrors(CatalogReader& reader, const CatalogIni& ini, Stick
 // absent.
 StickRecord ReadStickRecord(CatalogReader& reader, const CatalogIni& source, const std::wstring& section,
                             const std::wstring& name, bool component, const char* requiredDefault,
-                            StickSettings& settings) {
+                            StickSettings& settings, bool described = true) {
     CatalogIni ini = source;
     ini.SetSection(section);
     StickKeys keys(ini, settings, section);
@@ -140,9 +140,10 @@ StickRecord ReadStickRecord(CatalogReader& reader, const CatalogIni& source, con
     stick.required = keys.Flag(lit::kKeyRequired, requiredDefault);
     CatalogIni links = CatalogLinkSection(ini);
     r.expectedHash = CatalogExpectedHash(links, name);
-    // What goes on a stick is checked against its digest: without one the
-    // record is absent and nothing of it is fetched.
-    if (!r.fileName.empty() && !CatalogHasDigest(links)) {
+    // What the catalogue describes is checked against its digest: without
+    // one the record is absent and nothing of it is fetched. A component
+    // the catalogue does not describe has no link either.
+    if (described && !r.fileName.empty() && !CatalogHasDigest(links)) {
         StickKeys(links, settings, links.Section()).Refuse(Text(lit::kKeyHash), L"", lit::kStickReasonNoDigest, L"");
         r.fileName.clear();
         return stick;
@@ -169,9 +170,10 @@ void ReadStickComponents(CatalogReader& reader, const CatalogIni& ini,
     s.components.clear();
     for (const std::wstring& name : names) {
         std::wstring section = Formatted(lit::kStickComponentSectionPattern, name);
-        if (!HasSection(plainSections, section)) keys.Refuse(listKey, name, lit::kStickReasonNoSection, name);
+        const bool described = HasSection(plainSections, section);
+        if (!described) keys.Refuse(listKey, name, lit::kStickReasonNoSection, name);
         s.components.push_back(
-            ReadStickRecord(reader, ini, section, name, true, lit::kStickComponentRequiredDefault, s));
+            ReadStickRecord(reader, ini, section, name, true, lit::kStickComponentRequiredDefault, s, described));
     }
     const int last = static_cast<int>(s.components.size()) - 1;
     s.componentA = keys.Number(lit::kKeyStickComponentA, lit::kStickComponentIndexDefault, -1, last, lit::kStickReasonIndex);

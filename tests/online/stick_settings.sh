@@ -23,9 +23,7 @@ has "record=component${T}index=2${T}name=bios${T}present=1${T}displayName=U盘�
 # in its place.
 has "record=component${T}index=3${T}name=area${T}present=0${T}displayName=U盘组件 area${T}fileName=${T}checksum=1${T}verifyMode=1${T}expectedHash=NO-DIGEST:AREA${T}required=1${T}mirrors=" area
 has "record=component${T}index=4${T}name=pe${T}present=1${T}displayName=U盘组件 pe${T}fileName=pe.wim${T}checksum=1${T}verifyMode=1${T}expectedHash=44444444444444444444444444444444${T}required=1${T}mirrors=4" pe
-# Without a digest nothing goes on a stick: a component without its
-# section is absent.
-has "record=component${T}index=5${T}name=missing${T}present=0${T}displayName=U盘组件 missing${T}fileName=${T}checksum=1${T}verifyMode=1${T}expectedHash=NO-DIGEST:MISSING${T}required=1${T}mirrors=" missing
+has "record=component${T}index=5${T}name=missing${T}present=1${T}displayName=U盘组件 missing${T}fileName=missing.wim${T}checksum=1${T}verifyMode=1${T}expectedHash=NO-DIGEST:MISSING${T}required=1${T}mirrors=" missing
 has "record=indices${T}count=6${T}A=4${T}B=4${T}C=-1" indices
 has "record=extra${T}index=-1${T}name=stick_extra${T}present=1${T}displayName=工具盘${T}fileName=tools.iso${T}checksum=1${T}verifyMode=1${T}expectedHash=55555555555555555555555555555555${T}required=0${T}mirrors=5" extra
 has "record=secondPart${T}index=-1${T}name=stick_part2${T}present=0${T}displayName=第二部分${T}fileName=${T}checksum=1${T}verifyMode=1${T}expectedHash=NO-DIGEST:STICK_PART2${T}required=1${T}mirrors=" "second part"
@@ -44,11 +42,10 @@ for p in \
   'boot_area.fileName: "C:\Windows\area.img" refused (not a plain file name); nothing used' \
   'boot_area.required: "maybe" refused (not 0 or 1); 1 used' \
   'boot_pe.verify: "9" refused (not a whole number in range); 1 used' \
-  'boot_missing.md5: "" refused (no digest); nothing used' \
   'shared_links.url_1: "file:///C:/Windows/System32/cmd.exe" refused (not a web address); nothing used'; do
   has "record=problem${T}text=$p" problem
 done
-[ "$(count '^record=problem')" = 11 ] || fail "eleven problems, got $(count '^record=problem')"
+[ "$(count '^record=problem')" = 10 ] || fail "ten problems, got $(count '^record=problem')"
 
 # Hostile names: a component name or file name that leaves the folder, a
 # device, a stream, or a name the program keeps in the image folder itself
@@ -116,7 +113,7 @@ run stick-settings "$CATALOGS\\sample.ini"
 [ "$rc" = 0 ] || fail "sample.ini rc=$rc"
 has "record=folder${T}name=VevoreUsb" "default folder"
 [ "$(count '^record=component')" = 5 ] || fail "five default components"
-has "record=component${T}index=4${T}name=pe${T}present=0${T}displayName=U盘组件 pe${T}fileName=${T}checksum=1${T}verifyMode=1${T}expectedHash=NO-DIGEST:PE${T}required=1${T}mirrors=" "default component"
+has "record=component${T}index=4${T}name=pe${T}present=1${T}displayName=U盘组件 pe${T}fileName=pe.wim${T}checksum=1${T}verifyMode=1${T}expectedHash=NO-DIGEST:PE${T}required=1${T}mirrors=" "default component"
 has "record=indices${T}count=5${T}A=-1${T}B=-1${T}C=-1" "default indices"
 has "record=names${T}stickLabel=VEVORE${T}alternateLabel=VEVORE_PE${T}useAlternateLabel=0${T}label=VEVORE${T}extraName=VevoreTools.iso${T}baseName=Vevore" "default names"
 has "record=offer${T}systems=0${T}mode=1${T}offered=0${T}imageRequired=1" "default offer"
