@@ -24,7 +24,16 @@ core::BootEntryRequest BootTask::EntryRequest(const BootPartition& partition) co
     return request;
 }
 
+// A name that is not store-safe would change what a command does (a blank
+// splits it, a comma ends the RAM-disk path): no entry at all.
+bool BootTask::StoreSafe(const core::BootEntryRequest& request) {
+    if (core::IsStoreSafeRequest(request, GetText(lit::kPreSeparator))) return true;
+    Note(GetText(lit::kPreJournalUnsafeName) + request.folder + GetText(lit::kPreSeparator) + request.imageName);
+    return false;
+}
+
 bool BootTask::AddImageBootEntry(const BootPartition& partition) {
+    if (!StoreSafe(EntryRequest(partition))) return false;
     // A RAM-disk entry without its support file starts nothing: no entry.
     if (!CopySupportFile(partition.style,
                          imageDrive + GetText(lit::kPreSeparator) + imageDir + GetText(lit::kPreSupportName))) {
@@ -49,6 +58,7 @@ bool BootTask::AddSystemCopyBootEntry(const BootPartition& partition, bool keepN
     // The RAM disk of this entry is the copy kept on the system partition.
     request.drive = in_.systemDrive;
     request.folder = GetText(lit::kPreFolderBBare);
+    if (!StoreSafe(request)) return false;
     if (!CopySupportFile(partition.style, in_.systemDrive + GetText(lit::kPreSeparator) + request.folder +
                                               GetText(lit::kPreSupportName))) {
         Note(GetText(lit::kPreJournalNoSupport) + partition.store);
@@ -69,6 +79,7 @@ void BootTask::RemoveBootEntries(const BootPartition& partition) {
 // place in the menu or the next start missing would start the wrong thing
 // or nothing, so it is taken back instead.
 bool BootTask::RunPlan(const core::BootPlan& plan, const ArmedEntry& entry) {
+    if (plan.empty()) return false;  // the builder refused the request
     bool created = false;
     bool complete = true;
     for (const core::BootStep& step : plan) {

@@ -1,6 +1,7 @@
 #include "backup/boot_task.h"
 
 #include "platform/platform.h"
+#include "base/digest_helper.h"
 #include "base/file_utils.h"
 #include "base/text_store.h"
 
@@ -88,15 +89,12 @@ int BootTask::PrepareVevOreBoot() {
     const std::wstring separator = GetText(lit::kPreSeparator);
     bool systemCopyPresent = false;
     if (in_.imageFolderStage == 2) {
-        const std::wstring source = imageDrive + separator + imageDir + separator + imageName;
-        RefreshCopy(source, in_.systemDrive + GetText(lit::kPreFolderA) + imageName);
+        const std::wstring image = imageDrive + separator + imageDir + separator + imageName;
+        CopyImageForBooting(image, in_.systemDrive + GetText(lit::kPreFolderA) + imageName);
         // The kept copy is started next on the system disk: only as the
-        // image just verified.
+        // image just checked.
         const std::wstring kept = in_.systemDrive + GetText(lit::kPreFolderB) + imageName;
-        if (FileExists(kept)) {
-            const int refreshed = RefreshCopy(source, kept);
-            systemCopyPresent = refreshed == 1 || refreshed == kTargetExists;
-        }
+        systemCopyPresent = FileExists(kept) && CopyImageForBooting(image, kept);
     }
     int armed = 0;
     for (const BootPartition& partition : FindBootPartitions()) {
@@ -130,8 +128,11 @@ bool BootTask::IniMenuLoaderPresent() const { return FileExists(in_.workDir + Ge
 void BootTask::InstallLocalBootEntry() {
     disks_.MountLetterlessPartitions();
     const std::wstring separator = GetText(lit::kPreSeparator);
-    RefreshCopy(imageDrive + separator + imageDir + separator + imageName,
-                in_.systemDrive + GetText(lit::kPreFolderB) + imageName);
+    if (!CopyImageForBooting(imageDrive + separator + imageDir + separator + imageName,
+                             in_.systemDrive + GetText(lit::kPreFolderB) + imageName)) {
+        disks_.UnmountTemporaryLetters();
+        return;
+    }
     std::wstring stamp = in_.systemDrive + GetText(lit::kPreStampName);
     CreateFolderTree(ParentFolder(stamp));
     if (FILE* file = _wfopen(stamp.c_str(), L"w")) {
@@ -183,14 +184,26 @@ int BootTask::CopyFile(const std::wstring& source, const std::wstring& target, b
     return result;
 }
 
-// A copy kept from an earlier run starts only while it is the file just
-// verified: one that differs is replaced, so an entry never boots an old
-// image left behind.
-int BootTask::RefreshCopy(const std::wstring& source, const std::wstring& target) {
-    if (FileExists(target) && GetFileSize64(target) == GetFileSize64(source) &&
-        FileMd5Hex(target) == FileMd5Hex(source))
-        return kTargetExists;
-    return CopyFile(source, target, false);
+bool BootTask::SameDigest(const std::wstring& a, const std::wstring& b) {
+    DigestHelper first, second;
+    first.filePath = a;
+    second.filePath = b;
+    const std::wstring digest = first.Compute();
+    return !digest.empty() && digest == second.Compute();
+}
+
+// A copy that is booted must be the file that was checked: the copy, new or
+// left there before, is compared with its source, and one that differs is
+// replaced once, then deleted.
+bool BootTask::CopyImageForBooting(const std::wstring& source, const std::wstring& target) {
+    CopyFile(source, target, true);
+    if (SameDigest(source, target)) return true;
+    DeleteFileForced(target.c_str());
+    CopyFile(source, target, false);
+    if (SameDigest(source, target)) return true;
+    DeleteFileForced(target.c_str());
+    Note(GetText(lit::kPreJournalCopyDiffers) + target);
+    return false;
 }
 
 void BootTask::Note(const std::wstring& line) const {

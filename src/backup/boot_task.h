@@ -143,12 +143,17 @@ private:
     int RunTool(const std::wstring& arguments);
     void TakeBack(const ArmedEntry& entry);
     bool Stopped() const { return cancelled_ && cancelled_(); }
+    // False, with a journal line, when a name of the request is not store-safe.
+    bool StoreSafe(const core::BootEntryRequest& request);
     void BackUpStore(const std::wstring& store, const std::wstring& backup);
     // True when the support file is at `target` afterwards.
     bool CopySupportFile(core::BootStyle style, const std::wstring& target);
     void ReplaceGptBootFiles(const std::wstring& letter);
     int CopyFile(const std::wstring& source, const std::wstring& target, bool noOverwrite);
-    int RefreshCopy(const std::wstring& source, const std::wstring& target);
+    // True when both files could be read and have the same digest.
+    static bool SameDigest(const std::wstring& a, const std::wstring& b);
+    // True when `target` holds the same bytes as `source` afterwards.
+    bool CopyImageForBooting(const std::wstring& source, const std::wstring& target);
     void RemoveMarkers();
     void Note(const std::wstring& line) const;
 

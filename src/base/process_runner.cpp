@@ -47,6 +47,11 @@ int ReadUntilExit(HANDLE process, HANDLE pipe, DWORD timeoutMs, std::string& byt
     }
 }
 
+void EndChild(HANDLE process) {
+    TerminateProcess(process, static_cast<UINT>(kRunTimedOut));
+    WaitForSingleObject(process, kEndedChildBoundMs);
+}
+
 }  // namespace
 
 int WaitForExitCode(HANDLE process, DWORD timeoutMs) {
@@ -65,6 +70,9 @@ int RunAndWait(const std::wstring& program, const std::wstring& arguments, DWORD
     PROCESS_INFORMATION process = {};
     if (!LaunchChild(ChildCommandLine(program, arguments), ChildHandles{}, false, process)) return kRunNotStarted;
     int result = WaitForExitCode(process.hProcess, timeoutMs);
+    // A tool past its limit must not work on beside the next step (the
+    // boot tool on a store, the restore tool started once more).
+    if (result == kRunTimedOut) EndChild(process.hProcess);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return result;
@@ -94,10 +102,7 @@ CapturedRun RunAndCapture(const std::wstring& program, const std::wstring& argum
     // between two reads would otherwise turn into two wrong ones.
     std::string bytes;
     run.code = ReadUntilExit(process.hProcess, readEnd, timeoutMs, bytes);
-    if (run.code == kRunTimedOut && atLimit == AtCaptureLimit::kEndChild) {
-        TerminateProcess(process.hProcess, static_cast<UINT>(kRunTimedOut));
-        WaitForSingleObject(process.hProcess, kEndedChildBoundMs);
-    }
+    if (run.code == kRunTimedOut && atLimit == AtCaptureLimit::kEndChild) EndChild(process.hProcess);
     run.output = FromAnsi(bytes);
     CloseHandle(readEnd);
     CloseHandle(process.hThread);

@@ -1,8 +1,9 @@
 // Runs the external tools: hidden (unless the console switch is on) and
 // waited for, or with their output captured through a pipe. Every wait has
 // a limit; a child still running at the limit is reported as timed out (never
-// mistaken for an exit code, 259 included) and left running unless the
-// caller asks for its end.
+// mistaken for an exit code, 259 included). A waited-for child is then ended
+// and waited for; a captured one is left running unless the caller asks for
+// its end.
 #pragma once
 #include <windows.h>
 

@@ -111,6 +111,7 @@ int RunCatalog(const CliArgs& args) {
     for (size_t i = 0; i < catalog.m_linkList.size(); ++i)
         Line(L"link").Add(L"index", static_cast<long long>(i)).Add(L"kind", catalog.m_linkList[i].kind)
             .Add(L"url", catalog.m_linkList[i].url).Print();
+    for (const std::wstring& problem : catalog.m_problems) Line(L"problem").Add(L"text", problem).Print();
     PrintSettings(settings);
     return 0;
 }

@@ -15,6 +15,9 @@ void Put(std::vector<uint8_t>& out, size_t at, uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
 }
 
+// Whole sectors for a byte count, without the sum that could wrap.
+uint64_t SectorsFor(uint64_t bytes) { return bytes / kSectorBytes + (bytes % kSectorBytes != 0 ? 1 : 0); }
+
 uint64_t Get(const uint8_t* in, size_t at, int bytes) {
     uint64_t value = 0;
     for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | in[at + static_cast<size_t>(i)];
@@ -44,7 +47,7 @@ std::vector<uint8_t> EncodeHeader(const Area& area) {
     return out;
 }
 
-bool DecodeHeader(const uint8_t* data, size_t size, Area& area) {
+bool DecodeHeader(const uint8_t* data, size_t size, uint64_t limitSectors, Area& area) {
     if (data == nullptr || size < kHeaderBytes || std::memcmp(data, kMagic, 8) != 0) return false;
     if (Get(data, 8, 4) != kVersion) return false;
     Area read;
@@ -52,6 +55,7 @@ bool DecodeHeader(const uint8_t* data, size_t size, Area& area) {
     read.sizeSectors = Get(data, 16, 8);
     uint64_t count = Get(data, 24, 4);
     if (read.unit == 0 || (read.unit & (read.unit - 1)) != 0 || count > kMaxFiles) return false;
+    if (read.sizeSectors > limitSectors) return false;
     for (size_t i = 0; i < count; ++i) {
         size_t at = kSectorBytes + i * kEntryBytes;
         FileEntry file;
@@ -63,7 +67,7 @@ bool DecodeHeader(const uint8_t* data, size_t size, Area& area) {
         std::memcpy(file.md5, data + at + 152, 16);
         bool inside = file.firstSector >= kHeaderBytes / kSectorBytes && file.sectorCount <= read.sizeSectors &&
                       file.firstSector <= read.sizeSectors - file.sectorCount &&
-                      file.byteSize <= file.sectorCount * kSectorBytes;
+                      SectorsFor(file.byteSize) <= file.sectorCount;
         if (file.name.empty() || !inside) return false;
         read.files.push_back(file);
     }
@@ -76,7 +80,7 @@ bool Allocate(const Area& area, uint64_t bytes, uint64_t& firstSector, uint64_t&
     uint64_t next = kHeaderBytes / kSectorBytes;
     for (const FileEntry& file : area.files) next = std::max(next, file.firstSector + file.sectorCount);
     uint64_t start = UnitsUp(next, area.unit);
-    uint64_t count = (bytes + kSectorBytes - 1) / kSectorBytes;
+    uint64_t count = SectorsFor(bytes);
     if (start > area.sizeSectors || count > area.sizeSectors - start) return false;
     firstSector = start;
     sectorCount = count;

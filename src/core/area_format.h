@@ -39,8 +39,10 @@ struct Area {
 };
 
 std::vector<uint8_t> EncodeHeader(const Area& area);
-// False for anything that is not a valid header of this version.
-bool DecodeHeader(const uint8_t* data, size_t size, Area& area);
+// False for anything that is not a valid header of this version, and for
+// an area larger than `limitSectors` (the room its partition has on the
+// stick): the header comes from the stick and is read as hostile input.
+bool DecodeHeader(const uint8_t* data, size_t size, uint64_t limitSectors, Area& area);
 
 // Where a file of `bytes` goes: the first whole unit after the header and
 // the last file. False when the table is full or the area too small.

@@ -4,6 +4,18 @@ namespace core {
 
 namespace {
 
+// Blanks in any of their forms: the tool may split on them.
+bool IsBlank(wchar_t c) {
+    return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200B) || c == 0x2028 || c == 0x2029 ||
+           c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
+}
+
+bool IsStoreCharacter(wchar_t c) {
+    if (c >= 0x80) return !IsBlank(c);
+    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'-' ||
+           c == L'_' || c == L'.';
+}
+
 class PlanWriter {
 public:
     PlanWriter(const BootCommandTexts& texts, const BootEntryRequest& request) : t_(texts), r_(request) {}
@@ -68,8 +80,28 @@ private:
 
 }  // namespace
 
+bool IsStoreSafeName(const std::wstring& name) {
+    if (name.find_first_not_of(L'.') == std::wstring::npos) return false;  // empty, "." or ".."
+    for (wchar_t c : name)
+        if (!IsStoreCharacter(c)) return false;
+    return true;
+}
+
+bool IsStoreSafeRequest(const BootEntryRequest& request, const std::wstring& separator) {
+    if (!IsStoreSafeName(request.imageName)) return false;
+    if (request.folder.empty()) return true;
+    if (separator.empty()) return false;
+    for (size_t start = 0;;) {
+        const size_t end = request.folder.find(separator, start);
+        if (!IsStoreSafeName(request.folder.substr(start, end == std::wstring::npos ? end : end - start))) return false;
+        if (end == std::wstring::npos) return true;
+        start = end + separator.size();
+    }
+}
+
 BootPlan BuildImageEntryPlan(const BootCommandTexts& texts, const BootEntryRequest& request,
                              const std::wstring& doneSuffix) {
+    if (!IsStoreSafeRequest(request, texts.separator)) return {};
     PlanWriter writer(texts, request);
     if (writer.StoreIsBackedUp()) writer.Copy(request.timeText);
     writer.Create();
@@ -82,6 +114,7 @@ BootPlan BuildImageEntryPlan(const BootCommandTexts& texts, const BootEntryReque
 
 BootPlan BuildSystemCopyPlan(const BootCommandTexts& texts, const BootEntryRequest& request, bool keepNextBoot,
                              bool reuseIdentifiers) {
+    if (!IsStoreSafeRequest(request, texts.separator)) return {};
     PlanWriter writer(texts, request);
     if (writer.StoreIsBackedUp()) writer.Copy(request.timeText);
     writer.Create();
@@ -92,6 +125,7 @@ BootPlan BuildSystemCopyPlan(const BootCommandTexts& texts, const BootEntryReque
 }
 
 BootPlan BuildNewStorePlan(const BootCommandTexts& texts, const BootEntryRequest& request) {
+    if (!IsStoreSafeRequest(request, texts.separator)) return {};
     PlanWriter writer(texts, request);
     writer.NewStore();
     writer.Create(false);

@@ -78,6 +78,17 @@ struct BootStep {
 
 using BootPlan = std::vector<BootStep>;
 
+// True for a name the tool reads as one value and nothing more: ASCII
+// letters, digits, '-', '_', '.' and letters outside ASCII, not empty and not
+// dots alone. A blank would split the value into two arguments, a comma ends
+// the RAM-disk path, braces name an object, quotes and brackets change how
+// the rest is read.
+bool IsStoreSafeName(const std::wstring& name);
+// True when every name of the request that goes into a command unquoted
+// (each folder part and the image name) is store-safe. The builders below
+// give an empty plan for any other request.
+bool IsStoreSafeRequest(const BootEntryRequest& request, const std::wstring& separator);
+
 // The one-time entry: backup copy, creation, settings, menu, timeout, the
 // copy of the finished store (`doneSuffix`), and the next start.
 BootPlan BuildImageEntryPlan(const BootCommandTexts& texts, const BootEntryRequest& request,

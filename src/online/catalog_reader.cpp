@@ -38,7 +38,28 @@ void LogRefused(const std::wstring& section) {
     OutputDebugStringW(Formatted(lit::kCatalogRefusedLog, section).c_str());
 }
 
+// Without the trailing dots and blanks Windows drops from a name.
+std::wstring AsWindowsStoresIt(std::wstring name) {
+    while (!name.empty() && (name.back() == L'.' || name.back() == L' ')) name.pop_back();
+    return name;
+}
+
 }  // namespace
+
+bool IsCatalogFileName(const std::wstring& name) {
+    if (!filenames::IsSafeLocalFileName(name)) return false;
+    std::wstring copyFolder = Text(lit::kProgramCopyFolder);
+    while (!copyFolder.empty() && copyFolder.back() == L'\\') copyFolder.pop_back();
+    while (!copyFolder.empty() && copyFolder.front() == L'\\') copyFolder.erase(0, 1);
+    std::wstring support = Text(lit::kPreSupportName);
+    if (!support.empty() && support.front() == L'\\') support.erase(0, 1);
+    const std::wstring reserved[] = {Text(lit::kTaskIniName), Text(lit::kHiddenIniName),
+                                     Text(lit::kImageRegistryName), support, copyFolder};
+    const std::wstring stored = AsWindowsStoresIt(name);
+    for (const std::wstring& own : reserved)
+        if (!own.empty() && EqualNoCase(stored, own)) return false;
+    return true;
+}
 
 std::vector<std::wstring> CatalogLinkNames(const CatalogIni& ini) {
     std::vector<std::wstring> names;
@@ -101,6 +122,14 @@ CatalogIni CatalogLinkSection(const CatalogIni& record) {
     return ini;
 }
 
+bool CatalogHasDigest(const CatalogIni& links) {
+    return !links.GetString(Text(lit::kKeyHash), Text(lit::kRecordTextDefault)).empty();
+}
+
+void CatalogReader::NoteNoDigest(const std::wstring& section) {
+    catalog_.m_problems.push_back(Formatted(lit::kCatalogNoDigestProblem, section));
+}
+
 std::wstring CatalogExpectedHash(const CatalogIni& links, const std::wstring& sectionName) {
     return core::AsciiUpper(links.GetString(Text(lit::kKeyHash), Formatted(lit::kHashDefaultPattern, sectionName)));
 }
@@ -117,6 +146,12 @@ void CatalogReader::ReadLinks(const CatalogIni& source, COnlinefileinfo& record)
         // The engine fetches web addresses only; a file, share or other
         // scheme counts as no address, so the next name can serve.
         if (address.empty() || !core::IsWebAddress(address)) continue;
+        // Whatever is fetched is booted, installed or put on a stick: only
+        // a digest shows it is the file the catalogue meant.
+        if (!CatalogHasDigest(ini)) {
+            NoteNoDigest(record.sectionName);
+            return;
+        }
         int kind = ini.GetInt(Formatted(lit::kKeyKindPattern, name), 0);
         record.linkIndex = AddLink(kind, address);
         record.linkCount = 1;
@@ -172,9 +207,15 @@ int CatalogReader::ParseEntry(CatalogIni& ini, const std::wstring& section, COnl
     record.bootImageId = ini.GetString(Text(lit::kKeyBootImageId), none);
     record.detailText = ini.GetString(Text(lit::kKeyDetail), none);
     record.fileName = ini.GetString(Text(lit::kKeyFileName), name + Text(lit::kFileNameMiddle) + record.label);
-    if (!filenames::IsSafeLocalFileName(record.fileName)) {
+    if (!IsCatalogFileName(record.fileName)) {
         // The name would place the file outside the image folder.
         LogRefused(name);
+        record.Reset();
+        return 0;
+    }
+    // An image to install that no digest describes is not offered at all.
+    if (!CatalogHasDigest(CatalogLinkSection(ini))) {
+        NoteNoDigest(name);
         record.Reset();
         return 0;
     }
@@ -232,7 +273,7 @@ void CatalogReader::ReadCatalogRecords(CatalogIni& ini, const std::vector<std::w
             record.groupIndex = -1;
             record.int18 = 0;
             ReadLinks(ini, record);
-            if (!filenames::IsSafeLocalFileName(record.fileName)) {
+            if (!IsCatalogFileName(record.fileName)) {
                 LogRefused(section);
                 record.Reset();
             }
@@ -246,6 +287,7 @@ int CatalogReader::ParseCatalog(const std::wstring& path, bool enciphered) {
     catalog_.m_entryList.clear();
     catalog_.m_groupList.clear();
     catalog_.m_linkList.clear();
+    catalog_.m_problems.clear();
     // Read once into memory: through the profile functions every key costs a
     // file access, and in enciphered mode a cipher provider session.
     CatalogIni ini(path, enciphered, catalog_.m_catalogKey);

@@ -23,7 +23,8 @@ public:
     // link lists and completes the pre-boot and catalogue records.
     int ParseCatalog(const std::wstring& path, bool enciphered);
     // 1 when the section is an entry: its name has the entry prefix, it has
-    // a display name and a file name that stays inside the image folder.
+    // a display name, a file name that stays inside the image folder and a
+    // digest.
     int ParseEntry(CatalogIni& ini, const std::wstring& sectionName, COnlinefileinfo& record, bool enciphered);
     // The record's hash text and its first link (from the current section,
     // or from the section a redirect key names).
@@ -33,6 +34,7 @@ public:
     int AddLink(int kind, const std::wstring& url);
 
 private:
+    void NoteNoDigest(const std::wstring& section);
     void ReadPrebootRecords(CatalogIni& ini);
     void ReadCatalogRecords(CatalogIni& ini, const std::vector<std::wstring>& plainSections);
     void ReadGlobalSection(CatalogIni& ini);
@@ -53,11 +55,20 @@ private:
     std::wstring workDir_;
 };
 
+// A file name the catalogue may give a record: a plain name that stays in
+// its folder, and none of the names the program keeps in the image folder
+// itself (task file, hidden settings, image registry, RAM-disk support
+// file, the folder of the program's copy), compared as Windows does.
+bool IsCatalogFileName(const std::wstring& name);
+
 // A record's links: the section they are in (the record's own, or the one
 // its redirect key names), the expected digest there, the link names in
 // the order they are tried, and the key of a name's address.
 CatalogIni CatalogLinkSection(const CatalogIni& record);
 std::wstring CatalogExpectedHash(const CatalogIni& links, const std::wstring& sectionName);
+// True when the links section gives a digest. A record without one gets no
+// link, and an entry without one is no entry.
+bool CatalogHasDigest(const CatalogIni& links);
 std::vector<std::wstring> CatalogLinkNames(const CatalogIni& links);
 std::wstring CatalogLinkAddressKey(const std::wstring& name);
 

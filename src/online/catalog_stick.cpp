@@ -4,7 +4,6 @@
 #include "online/catalog_reader.h"
 
 #include "core/web_address.h"
-#include "safe_file_name.h"
 #include "base/text_format.h"
 
 #include <cstdlib>
@@ -33,7 +32,7 @@ bool ParseWhole(const std::wstring& text, int& value) {
     return true;
 }
 
-bool IsPlainFileName(const std::wstring& name) { return filenames::IsSafeLocalFileName(name); }
+bool IsPlainFileName(const std::wstring& name) { return IsCatalogFileName(name); }
 
 // Reads the keys of one section with their literal defaults; a refused
 // value is told with its section and key.
@@ -114,7 +113,7 @@ std::vector<int> ReadMirrors(CatalogReader& reader, const CatalogIni& ini, Stick
 // absent.
 StickRecord ReadStickRecord(CatalogReader& reader, const CatalogIni& source, const std::wstring& section,
                             const std::wstring& name, bool component, const char* requiredDefault,
-                            StickSettings& settings) {
+                            StickSettings& settings, bool described = true) {
     CatalogIni ini = source;
     ini.SetSection(section);
     StickKeys keys(ini, settings, section);
@@ -132,13 +131,23 @@ StickRecord ReadStickRecord(CatalogReader& reader, const CatalogIni& source, con
     r.verifyMode = keys.Number(lit::kKeyVerify, lit::kStickVerifyDefault, 0, 2, lit::kStickReasonNumber);
     const std::wstring fileDefault = component ? name + Text(lit::kPrebootExtension) : std::wstring();
     r.fileName = keys.Value(Text(lit::kKeyFileName), fileDefault);
+    // A refused name makes the record absent: the default is built from
+    // the component's own name, which came from the catalogue too.
     if (!r.fileName.empty() && !IsPlainFileName(r.fileName)) {
-        keys.Refuse(Text(lit::kKeyFileName), r.fileName, lit::kStickReasonFileName, fileDefault);
-        r.fileName = fileDefault;
+        keys.Refuse(Text(lit::kKeyFileName), r.fileName, lit::kStickReasonFileName, L"");
+        r.fileName.clear();
     }
     stick.required = keys.Flag(lit::kKeyRequired, requiredDefault);
     CatalogIni links = CatalogLinkSection(ini);
     r.expectedHash = CatalogExpectedHash(links, name);
+    // What the catalogue describes is checked against its digest: without
+    // one the record is absent and nothing of it is fetched. A component
+    // the catalogue does not describe has no link either.
+    if (described && !r.fileName.empty() && !CatalogHasDigest(links)) {
+        StickKeys(links, settings, links.Section()).Refuse(Text(lit::kKeyHash), L"", lit::kStickReasonNoDigest, L"");
+        r.fileName.clear();
+        return stick;
+    }
     StickKeys linkKeys(links, settings, links.Section());
     stick.mirrors = ReadMirrors(reader, links, linkKeys);
     // The first mirror is the record's link.
@@ -161,9 +170,10 @@ void ReadStickComponents(CatalogReader& reader, const CatalogIni& ini,
     s.components.clear();
     for (const std::wstring& name : names) {
         std::wstring section = Formatted(lit::kStickComponentSectionPattern, name);
-        if (!HasSection(plainSections, section)) keys.Refuse(listKey, name, lit::kStickReasonNoSection, name);
+        const bool described = HasSection(plainSections, section);
+        if (!described) keys.Refuse(listKey, name, lit::kStickReasonNoSection, name);
         s.components.push_back(
-            ReadStickRecord(reader, ini, section, name, true, lit::kStickComponentRequiredDefault, s));
+            ReadStickRecord(reader, ini, section, name, true, lit::kStickComponentRequiredDefault, s, described));
     }
     const int last = static_cast<int>(s.components.size()) - 1;
     s.componentA = keys.Number(lit::kKeyStickComponentA, lit::kStickComponentIndexDefault, -1, last, lit::kStickReasonIndex);

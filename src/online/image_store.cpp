@@ -46,9 +46,28 @@ void WriteRegistry(const std::wstring& path, const ImageStore& store, const std:
     ini.WriteString(key, enciphered);
 }
 
+// Opens `path` as the record's handle so that nobody can write, rename or
+// delete the file while we hold it: a digest taken afterwards describes
+// the file that stays there. False when a writer has it open.
+bool HoldFile(COnlinefileinfo& record, const std::wstring& path) {
+    record.fileHandle.Close();
+    record.fileSize = 0;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    record.fileHandle.Reset(file);
+    record.fileSize = GetFileSize64(path);
+    return true;
+}
+
+// The digest of a file we hold; empty when it cannot be held or read.
+std::wstring HeldDigestOf(COnlinefileinfo& record, const std::wstring& path, DigestHelper& progress) {
+    return HoldFile(record, path) ? DigestOf(path, progress) : std::wstring();
+}
+
 void DeleteRejected(COnlinefileinfo& record, const std::wstring& path) {
     // Our own read handle would keep the file alive.
-    if (record.fileHandle.IsOpen() && path == LocalPath(record)) {
+    if (record.fileHandle.IsOpen()) {
         record.fileHandle.Close();
         record.fileSize = 0;
     }
@@ -127,7 +146,7 @@ bool CheckFileInFolder(COnlinefileinfo& record, const std::wstring& folder, Dige
     record.state = kFileToDownload;
     std::wstring path = Join(folder, record.fileName);
     if (FileExists(path)) {
-        const std::wstring digest = record.verifyMode == 0 ? std::wstring() : DigestOf(path, progress);
+        const std::wstring digest = record.verifyMode == 0 ? std::wstring() : HeldDigestOf(record, path, progress);
         if (record.verifyMode == 0 || IsAccepted(record, digest)) {
             record.state = kFilePresent;
             record.verifiedPath = path;
@@ -150,21 +169,29 @@ void CheckAtStartup(COnlinefileinfo& record) {
         std::wstring path = Join(places[i], record.fileName);
         if (!IsPlainFile(path)) continue;
         DigestHelper digester;
-        std::wstring digest = record.verifyMode == 0 ? std::wstring() : DigestOf(path, digester);
+        std::wstring digest = record.verifyMode == 0 ? std::wstring() : HeldDigestOf(record, path, digester);
         if (record.verifyMode != 0 && !IsAccepted(record, digest)) {
             // Only the image folder is ours to clean; other folders keep their
             // files, and so does a file that could not be read.
             if (i == 0 && !digest.empty()) DeleteRejected(record, path);
+            record.fileHandle.Close();
+            record.fileSize = 0;
             continue;
         }
         record.state = kFilePresent;
         record.verifiedPath = path;
         if (i > 0 && IsFolder(store.imageFolder)) {
             std::wstring target = Join(store.imageFolder, record.fileName);
+            // The copy is what is booted: it is held and digested itself,
+            // and used only when it is the file that was checked.
             if (CopyFileTo(path, target, false) > 0) {
-                if (digest.empty()) digest = DigestOf(target, digester);
-                WriteRegistry(store.registryPath, store, record.sectionName, digest);
-                record.verifiedPath = target;
+                const std::wstring copied = HeldDigestOf(record, target, digester);
+                if (!copied.empty() && (digest.empty() || copied == digest)) {
+                    WriteRegistry(store.registryPath, store, record.sectionName, copied);
+                    record.verifiedPath = target;
+                } else {
+                    HoldFile(record, path);
+                }
             }
         }
         return;
@@ -177,8 +204,8 @@ bool VerifyDownloaded(COnlinefileinfo& record, DigestHelper& progress) {
         // Every checked download is digested, also from the last link: an
         // unchecked file could be a broken or altered image that is booted.
         std::wstring path = LocalPath(record);
-        std::wstring digest = DigestOf(path, progress);
-        if (digest.empty()) return false;  // could not be read, or cancelled: kept
+        std::wstring digest = HeldDigestOf(record, path, progress);
+        if (digest.empty()) return false;  // could not be held or read, or cancelled: kept
         if (!IsAccepted(record, digest)) {
             DeleteRejected(record, path);
             return false;

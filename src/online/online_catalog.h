@@ -19,6 +19,8 @@ struct OnlineCatalog {
     std::vector<COnlinefileinfo> m_groupList;    // groups named by entries
     COnlinefileinfo m_catalogRecords[3];         // each from its own fixed section
     std::vector<CFileLinkInfo> m_linkList;
+    // Records the reader refused or kept from downloading, one line each.
+    std::vector<std::wstring> m_problems;
     std::vector<std::wstring> m_catalogUrls;     // stored forms until DecodeCatalogAddresses
     std::wstring m_catalogMarker;
     std::wstring m_catalogKey;

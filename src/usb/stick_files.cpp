@@ -75,20 +75,21 @@ bool StickFiles::AddStoreEntries(const std::wstring& letter, const std::wstring&
     StickCommands commands(steps_.Job().workFolder, steps_.Job().diskNumber);
     for (int i = 0; i < 2; ++i) {
         // The removals before the creation find nothing in a new store:
-        // their results do not count; after the creation each one does.
+        // their results do not count; from the creation on each one does,
+        // since a store that misses one of them does not boot the image.
         // The boot-file command made the running Windows the default entry,
         // which on another machine starts nothing: ours becomes the default.
         const core::BootEntryRequest request = StoreRequest(i, letter, entryImage);
         core::BootPlan plan = core::BuildSystemCopyPlan(BootCommandTextsFromStore(), request, true, true);
+        if (plan.empty()) return RefuseName(entryImage);
         for (core::BootStep& step : core::BuildDefaultEntryPlan(BootCommandTextsFromStore(), request))
             plan.push_back(std::move(step));
         bool created = false;
         for (const core::BootStep& step : plan) {
             if (step.kind != core::BootStepKind::kRun) continue;
             int code = steps_.Write(commands.Store(step), false);
-            if (step.gate && !steps_.Require(code, GetText(lit::kStickStepStore))) return false;
-            if (created) steps_.Allow(code, GetText(lit::kStickStepStore));
             created = created || step.gate;
+            if (created && !steps_.Require(code, GetText(lit::kStickStepStore))) return false;
         }
     }
     return true;
@@ -123,6 +124,7 @@ bool StickFiles::CreateStores(const std::wstring& root, const std::wstring& entr
     for (int i = 0; i < 2; ++i) {
         core::BootEntryRequest request = StoreRequest(i, root, entryImage);
         request.onBootDevice = true;
+        if (!core::IsStoreSafeRequest(request, GetText(lit::kPreSeparator))) return RefuseName(entryImage);
         std::wstring folder = request.store.substr(0, request.store.find_last_of(L'\\'));
         if (!machine.CreateFolder(folder))
             return steps_.Fail(StickFormat(GetText(lit::kStickFailCopy), request.store.c_str()));
@@ -133,6 +135,10 @@ bool StickFiles::CreateStores(const std::wstring& root, const std::wstring& entr
         }
     }
     return true;
+}
+
+bool StickFiles::RefuseName(const std::wstring& name) {
+    return steps_.Fail(StickFormat(GetText(lit::kStickFailStoreName), name.c_str()));
 }
 
 bool StickFiles::CopyBootFiles(const std::wstring& letter, const std::wstring& entryImage) {

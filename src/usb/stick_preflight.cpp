@@ -1,6 +1,7 @@
 #include "usb/stick_preflight.h"
 
 #include "base/text_store.h"
+#include "core/boot_commands.h"
 #include "usb/stick_files.h"
 
 namespace {
@@ -47,6 +48,21 @@ bool ComponentsPresent(StickSteps& steps) {
         !present(settings.components[static_cast<size_t>(settings.componentC)]))
         return missing(settings.components[static_cast<size_t>(settings.componentC)]);
     if (settings.extra.Present() && settings.extra.required && !present(settings.extra)) return missing(settings.extra);
+    return true;
+}
+
+// The images a store entry may boot (0, 4 and C) go into store commands
+// unquoted: a name the tool would split or read otherwise stops the job
+// before the stick is touched.
+bool StoreNamesSafe(StickSteps& steps) {
+    const StickSettings& settings = *steps.Job().settings;
+    std::vector<size_t> entries = {0, 4};
+    if (settings.ValidComponent(settings.componentC)) entries.push_back(static_cast<size_t>(settings.componentC));
+    for (size_t i : entries) {
+        const std::wstring& name = settings.components[i].record.fileName;
+        if (!core::IsStoreSafeName(name))
+            return steps.Fail(StickFormat(GetText(lit::kStickFailStoreName), name.c_str()));
+    }
     return true;
 }
 
@@ -102,5 +118,5 @@ bool StickPreflight(StickSteps& steps, StickMode mode) {
     const StickJob& job = steps.Job();
     if (job.settings == nullptr || job.settings->components.size() < 5)
         return steps.Fail(GetText(lit::kStickFailTooFewComponents));
-    return ToolsPresent(steps) && ComponentsPresent(steps) && LayoutFits(steps, mode) && ImageFits(steps, mode);
+    return ToolsPresent(steps) && ComponentsPresent(steps) && StoreNamesSafe(steps) && LayoutFits(steps, mode) && ImageFits(steps, mode);
 }

@@ -127,6 +127,21 @@ TEST_F(BootPreparation, NoSupportFileNoEntry) {
     EXPECT_EQ("kept sdi", TestFolder::Read(imageFolder + L"\\PE\\boot.sdi"));
 }
 
+// A pre-boot file or folder name the boot tool would split or read as more
+// than a value gives no entry: no store command runs, the journal says why.
+TEST_F(BootPreparation, NameTheToolWouldSplitGivesNoEntry) {
+    for (const wchar_t* path : {L"\\PE\\pe x,1.wim", L"\\P E\\vpe.wim", L"\\PE\\pe{bootmgr}.wim"}) {
+        SCOPED_TRACE(path);
+        BootTask task(machine.scanner, Inputs(), nullptr, &harness.clock);
+        task.SplitImagePath(imageFolder + path);
+        std::vector<std::wstring> notes;
+        task.SetJournal([&notes](const std::wstring& line) { notes.push_back(line); });
+        EXPECT_EQ(0, task.PrepareVevOreBoot());
+        EXPECT_TRUE(harness.Log().empty());
+        EXPECT_LE(1, CountContaining(notes, GetText(lit::kPreJournalUnsafeName)));
+    }
+}
+
 TEST_F(BootPreparation, SplitImagePathTable) {
     BootTaskInputs in = Inputs();
     in.imageDir = L"D:\\VevoreImages";
@@ -277,6 +292,31 @@ TEST_F(BootPreparation, LocalEntryIsInstalledThenRemoved) {
     // Removal changes no backup and makes none.
     EXPECT_EQ(1u, ReadLines(store + L".12161730").size());
     EXPECT_FALSE(FileExists(store + L".12161745"));
+}
+
+// A copy that is booted is the checked image: one left in the boot folder
+// before, with other bytes, is replaced; one that cannot be made right
+// gives no permanent entry.
+TEST_F(BootPreparation, CopiesForBootingAreTheCheckedImage) {
+    CreateFolderTree(systemDrive + L"\\VevoreBoot");
+    TestFolder::Write(systemDrive + L"\\VevoreBoot\\vpe.wim", "planted");
+    BootTask task = Task(Inputs());
+    task.InstallLocalBootEntry();
+    EXPECT_EQ("image", TestFolder::Read(systemDrive + L"\\VevoreBoot\\vpe.wim"));
+    EXPECT_FALSE(harness.Log().empty());
+
+    std::vector<std::wstring> notes;
+    BootTask failing = Task(Inputs());
+    failing.SetJournal([&notes](const std::wstring& line) { notes.push_back(line); });
+    failing.SetFileCopier([](const std::wstring&, const std::wstring& target, bool) {
+        TestFolder::Write(target, "other");
+        return 1;
+    });
+    const size_t commands = harness.Log().size();
+    failing.InstallLocalBootEntry();
+    EXPECT_FALSE(FileExists(systemDrive + L"\\VevoreBoot\\vpe.wim"));
+    EXPECT_EQ(commands, harness.Log().size());
+    EXPECT_EQ(1, CountContaining(notes, GetText(lit::kPreJournalCopyDiffers)));
 }
 
 // UEFI firmware starting an MBR disk reads the store on the partition of

@@ -3,6 +3,7 @@
 // comes back unchanged.
 #include "boot_harness.h"
 #include "base/process_runner.h"
+#include "../support/running_processes.h"
 
 namespace {
 
@@ -39,6 +40,21 @@ TEST_F(Forwarder, ExitCodesComeBack) {
     EXPECT_EQ(259, RunAndWait(Tool(), L"/store \"" + store + L"\" /bootsequence {x}"));
     EXPECT_EQ(1, RunAndWait(Tool(), L"/store \"" + harness.folder / L"missing" + L"\" /set {x} winpe yes"));
     EXPECT_EQ(0, RunAndWait(Tool(), L"/store \"" + store + L"\" /displayorder {x} /addlast"));
+}
+
+// A store command past its limit: the forwarder is ended, and with it the
+// system's tool it started, before the next command runs.
+TEST_F(Forwarder, AToolPastItsLimitIsEndedWithTheForwarder) {
+    harness.Script(L"/timeout => hang\n");
+    const std::wstring store = harness.folder / L"BCD";
+    TestFolder::Write(store, "");
+    EXPECT_EQ(kRunTimedOut, RunAndWait(Tool(), L"/store \"" + store + L"\" /timeout 5", 2000));
+    int left = -1;
+    for (int wait = 0; wait < 50 && (left = RunningProcesses(L"bcdedit.exe")) != 0; ++wait) Sleep(100);
+    EXPECT_EQ(0, left) << "the system's tool works on";
+    EXPECT_EQ(0, RunningProcesses(L"VevoreBcd.exe"));
+    EXPECT_EQ(0, RunAndWait(Tool(), L"/store \"" + store + L"\" /displayorder {x} /addlast"));
+    EXPECT_EQ(std::vector<std::wstring>{L"0\t/store \"" + store + L"\" /displayorder {x} /addlast"}, harness.Log());
 }
 
 TEST_F(Forwarder, MissingSystemToolIsAFailureNeverSuccess) {

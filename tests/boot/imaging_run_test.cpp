@@ -69,7 +69,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(machine.Ready());
         systemDrive = harness.folder / L"system";
-        imageFolder = harness.folder / L"镜像 文件夹";
+        imageFolder = harness.folder / L"镜像_文件夹";
         CreateFolderTree(systemDrive);
         CreateFolderTree(imageFolder);
         harness.WindowsSupportFiles();

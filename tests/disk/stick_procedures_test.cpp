@@ -419,4 +419,29 @@ TEST(StickProcedures, BuildsABootableStickImageWithoutTouchingADisk) {
     }
 }
 
+// On a stick every store command from the entry's creation on counts (a
+// store that misses its device line boots nothing), and an image name the
+// boot tool would split or read otherwise stops the job before the stick
+// is touched.
+TEST(StickProcedures, StoreCommandsCountAndUnsafeNamesStopFirst) {
+    Job failing;
+    // Two removals, the options and their two settings, the entry: then
+    // the entry's device.
+    failing.runner.ScriptExits(L"VevoreBcd", {0, 0, 0, 0, 0, 0, 5});
+    StickResult result = failing.Run(StickMode::kTwoPartition);
+    EXPECT_EQ(StickResult::Kind::kFailure, result.kind) << ToUtf8(failing.Lines());
+    EXPECT_NE(std::wstring::npos, failing.Last().find(L" device ramdisk=[")) << ToUtf8(failing.Last());
+
+    for (const wchar_t* name : {L"pe x,1.wim", L"pe{bootmgr}.wim"}) {
+        Job unsafe;
+        unsafe.settings.components[4].record.fileName = name;
+        EXPECT_EQ(StickResult::Kind::kFailure, unsafe.Run(StickMode::kTwoPartition).kind) << ToUtf8(name);
+        EXPECT_TRUE(unsafe.runner.Lines().empty()) << ToUtf8(unsafe.Lines());
+        Job image;
+        image.settings.components[4].record.fileName = name;
+        EXPECT_EQ(StickResult::Kind::kFailure, StickProcedures(image.job).BuildStickImage(L"C:\\x.img").kind);
+        EXPECT_TRUE(image.runner.Lines().empty()) << ToUtf8(image.Lines());
+    }
+}
+
 }  // namespace

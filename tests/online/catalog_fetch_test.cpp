@@ -34,7 +34,7 @@ protected:
 };
 
 std::string PlainCatalog(const std::string& entry) {
-    return "; vevore-catalog 1\r\n\r\n[" + entry + "]\r\ndisplayName=" + entry + "\r\nurl=http://h/" + entry +
+    return "; vevore-catalog 1\r\n\r\n[" + entry + "]\r\ndisplayName=" + entry + "\r\nmd5=aa\r\nurl=http://h/" + entry +
            ".iso\r\n[global]\r\nstallPolls=9\r\n";
 }
 
@@ -61,7 +61,7 @@ TEST_F(CatalogFetchTest, DownloadUrlToFileReplacesTheFile) {
 }
 
 TEST_F(CatalogFetchTest, CatalogueWithoutMarkerFallsBackToTheSecondAddress) {
-    TestFolder::Write(Servers().Served(L"nomarker.ini"), "[os_first]\ndisplayName=First\n");
+    TestFolder::Write(Servers().Served(L"nomarker.ini"), "[os_first]\ndisplayName=First\nmd5=aa\n");
     TestFolder::Write(Servers().Served(L"good.ini"), PlainCatalog("os_second"));
     catalog_.m_catalogUrls = {Servers().Http(L"/nomarker.ini"), Servers().Http(L"/good.ini")};
     ASSERT_EQ(1, reader_.DownloadCatalog());
@@ -122,7 +122,7 @@ TEST_F(CatalogFetchTest, EncipheredMarkerSelectsTheEncipheredReading) {
     const std::wstring key = catalog_.m_catalogKey;
     auto enc = [&key](const std::wstring& text) { return ToAnsi(EncryptToHex(text, key)); };
     std::string text = "\n;" + enc(catalog_.m_catalogMarker) + "\n[" + enc(L"os_hidden") + "]\n" +
-                       enc(L"displayName") + "=" + enc(L"Hidden") + "\n";
+                       enc(L"displayName") + "=" + enc(L"Hidden") + "\n" + enc(L"md5") + "=" + enc(L"aa") + "\n";
     TestFolder::Write(Servers().Served(L"hidden.ini"), text);
     catalog_.m_catalogUrls = {Servers().Http(L"/hidden.ini")};
     ASSERT_EQ(1, reader_.DownloadCatalog());

@@ -200,6 +200,23 @@ TEST_F(DownloadEngineTest, AnswersShortOfTheKnownLengthAreContinued) {
     EXPECT_FALSE(FileExists(folder_ / L"capped-once.bin"));
 }
 
+// A body without a length ends only with its last chunk; one broken off
+// before it is not a finished file.
+TEST_F(DownloadEngineTest, ABodyWithoutLengthFinishesOnlyAtItsCleanEnd) {
+    std::string md5 = Servers().MakeFile(L"chunked.bin", (1 << 20) + 7, 17);
+    params_.reconnects = 0;
+    Start(Servers().Http(L"/chunked/chunked.bin?after=200000"), L"chunked-cut.bin");
+    DownTaskInfo info = WaitForEnd();
+    EXPECT_EQ(kDownFailed, info.status);
+    EXPECT_FALSE(FileExists(folder_ / L"chunked-cut.bin"));
+
+    engine_->DeleteTask(task_);
+    Start(Servers().Http(L"/chunked/chunked.bin"), L"chunked.bin");
+    info = WaitForEnd();
+    ASSERT_EQ(kDownFinished, info.status);
+    EXPECT_EQ(md5, TestServers::Md5Upper(TestServers::ReadAll(folder_ / L"chunked.bin")));
+}
+
 TEST_F(DownloadEngineTest, StoppedTaskResumesWithRangeRequest) {
     std::string md5 = Servers().MakeFile(L"resume.bin", 3 << 20, 3);
     Start(Servers().Http(L"/throttle/resume.bin?rate=1048576"), L"resume.bin");

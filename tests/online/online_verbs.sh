@@ -27,6 +27,39 @@ grep -q $'^preboot\tindex=2\tsectionName=10pe.*verifyMode=2' "$WORK/lines.txt" |
 grep -q $'^global.*maxPollFailures=30.*osCategoryOrder=gzmp\tosCategoryShow=1010' "$WORK/lines.txt" || fail "global"
 "$RUN" "$CLI" catalog "$W\\missing.ini" >/dev/null 2>&1; [ $? = 2 ] || fail "missing catalogue exit"
 
+# Names the program keeps in the image folder are no record's file name,
+# in any case and with the trailing dots Windows drops. A record without a
+# digest is no entry, and gets no link over http or https.
+cat > "$WORK/hostile.ini" <<'EOF'
+[os_kept]
+displayName=Kept
+fileName=kept.iso
+md5=0123456789abcdef0123456789abcdef
+url=http://127.0.0.1:8741/files/kept.iso
+[os_plain]
+displayName=Plain
+url=http://127.0.0.1:8741/files/plain.iso
+[os_secure]
+displayName=Secure
+url=https://127.0.0.1:8742/files/secure.iso
+[boot_10pe]
+url=http://127.0.0.1:8741/files/10pe.wim
+EOF
+i=0
+for name in VevoreTask.ini vevorecfg.INI "Vevore_images.ini." BOOT.SDI Vevore 'a:b' CON.iso '..\x.iso'; do
+  i=$((i + 1))
+  printf '[os_hostile%s]\ndisplayName=Hostile\nfileName=%s\n' "$i" "$name" >> "$WORK/hostile.ini"
+done
+"$RUN" "$CLI" catalog "$W\\hostile.ini" | tr -d '\r' > "$WORK/hostile.txt" || fail "hostile catalog exit"
+[ "$(grep -c '^entry' "$WORK/hostile.txt")" = 1 ] || fail "a hostile file name listed: $(grep '^entry' "$WORK/hostile.txt")"
+grep -q $'^entry\tindex=0\tsectionName=os_kept' "$WORK/hostile.txt" || fail "plain entry beside hostile ones"
+[ "$(grep -c '^link' "$WORK/hostile.txt")" = 1 ] || fail "a link without a digest: $(grep '^link' "$WORK/hostile.txt")"
+grep -q $'^preboot\tindex=2\tsectionName=10pe.*\tlinkCount=0\tlinkIndex=-1' "$WORK/hostile.txt" || fail "pre-boot link without a digest"
+for section in os_plain os_secure 10pe; do
+  grep -Fqx "problem"$'\t'"text=$section: no digest; nothing of it is downloaded or used" "$WORK/hostile.txt" \
+    || fail "no problem line for $section"
+done
+
 LIST=$(sed -n 's/^W kCatalogAddress1 //p' "$TABLE")
 [ "$("$RUN" "$CLI" decode-address "$LIST" "$PASSPHRASE" | tr -d '\r')" = "$ADDRESS1" ] \
     || fail "decode-address"

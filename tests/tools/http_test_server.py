@@ -8,6 +8,9 @@ offers a few misbehaving paths:
   /norange/NAME[?rate=B]     the whole file whatever range was asked, at about B
                              bytes per second when given
   /drop/NAME?after=B         B bytes from the asked offset, then the connection closes
+  /chunked/NAME[?after=B]    the whole file, ranges ignored, as chunks without a
+                             length; with B, the connection closes after B bytes,
+                             before the last chunk
   /stall/NAME?after=B&hold=S B bytes, then nothing for S seconds
   /cap/NAME?max=B            ranges honoured, but each answer carries at most B
                              bytes (206 "bytes FIRST-LAST/TOTAL" with a short LAST)
@@ -105,6 +108,8 @@ class Handler(BaseHTTPRequestHandler):
             elif kind == "silent":
                 self.hold(float(query.get("hold", "60")))
                 self.close_connection = True
+            elif kind == "chunked":
+                self.send_chunked(rest, query, head)
             elif kind in ("throttle", "norange", "drop", "stall", "cap"):
                 self.send_file(rest, kind, query, head)
             else:
@@ -172,6 +177,30 @@ class Handler(BaseHTTPRequestHandler):
                 self.send_range(f, start, min(count, int(query.get("after", "65536"))))
                 self.hold(float(query.get("hold", "60")))
                 self.close_connection = True
+
+    def send_chunked(self, name, query, head):
+        full = self.local_file(name)
+        if full is None:
+            self.send_bytes(404, b"not found\n", "text/plain", head)
+            return
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        self.close_connection = True
+        if head:
+            return
+        with open(full, "rb") as f:
+            data = f.read()
+        cut = "after" in query
+        if cut:
+            data = data[:int(query["after"])]
+        for at in range(0, len(data), 65536):
+            piece = data[at:at + 65536]
+            self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+        if not cut:
+            self.wfile.write(b"0\r\n\r\n")
+        self.wfile.flush()
 
     def send_range(self, f, start, count):
         # Over TLS, sendfile() falls back to 8 KiB writes and so to 8 KiB

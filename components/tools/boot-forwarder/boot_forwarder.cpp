@@ -1,8 +1,9 @@
 // VevoreBcd: the boot configuration tool in the work folder. The program
 // starts it with the argument text of one store command; it passes that
 // text, exactly as it came, to the system's own tool and returns its exit
-// code. A 32-bit process on 64-bit Windows is redirected away from the
-// 64-bit System32, so the system's tool is reached through Sysnative there.
+// code; a tool past its limit is ended. A 32-bit process on 64-bit Windows
+// is redirected away from the 64-bit System32, so the system's tool is
+// reached through Sysnative there.
 #include <windows.h>
 
 #include "command_line.h"
@@ -17,6 +18,11 @@ namespace {
 constexpr int kSystemToolMissing = 9009;
 
 const wchar_t kSystemToolName[] = L"bcdedit.exe";
+
+// The system's tool ran past its limit and was ended. The program waits
+// for us five minutes; we end the tool well before that.
+constexpr int kSystemToolTimedOut = 1460;  // ERROR_TIMEOUT
+constexpr DWORD kSystemToolLimitMs = 240000;
 
 bool RunsUnderWow64() {
     using IsWow64Fn = BOOL(WINAPI*)(HANDLE, PBOOL);
@@ -36,6 +42,16 @@ std::wstring SystemToolPath() {
     return path + kSystemToolName;
 }
 
+// A job whose processes end when its last handle closes (ours, at our end).
+HANDLE EndsWithUs() {
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (!job) return nullptr;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits))) return job;
+    CloseHandle(job);
+    return nullptr;
+}
 
 }  // namespace
 
@@ -48,15 +64,25 @@ int wmain() {
     if (*arguments) line += std::wstring(L" ") + arguments;
     std::vector<wchar_t> writable(line.begin(), line.end());
     writable.push_back(L'\0');
+    // The tool lives in a job that ends it when we end: the program ends
+    // us when we run past its limit, and the tool must not work on then.
+    HANDLE job = EndsWithUs();
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(tool.c_str(), writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
+    if (!CreateProcessW(tool.c_str(), writable.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                        &startup, &process))
         return kSystemToolMissing;
-    WaitForSingleObject(process.hProcess, INFINITE);
+    if (job) AssignProcessToJobObject(job, process.hProcess);
+    ResumeThread(process.hThread);
     DWORD code = kSystemToolMissing;
-    GetExitCodeProcess(process.hProcess, &code);
+    if (WaitForSingleObject(process.hProcess, kSystemToolLimitMs) == WAIT_OBJECT_0) {
+        GetExitCodeProcess(process.hProcess, &code);
+    } else {
+        TerminateProcess(process.hProcess, kSystemToolTimedOut);
+        WaitForSingleObject(process.hProcess, 30000);
+        code = kSystemToolTimedOut;
+    }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return static_cast<int>(code);

@@ -60,12 +60,17 @@ bool AreaDisk::FindPartition(uint64_t& offset, uint64_t& length) {
     return false;
 }
 
+// The header's sizes are bounded by the room its partition has on the
+// stick before anything is read or written by them.
 bool AreaDisk::ReadArea(uint64_t& offset, core::area::Area& area) {
     uint64_t length = 0;
     std::vector<uint8_t> header(core::area::kHeaderBytes);
-    return FindPartition(offset, length) &&
-           context_.writer->ReadSectors(disk_.Handle(), offset, header.data(), core::area::kHeaderBytes) &&
-           core::area::DecodeHeader(header.data(), header.size(), area);
+    if (!FindPartition(offset, length) ||
+        !context_.writer->ReadSectors(disk_.Handle(), offset, header.data(), core::area::kHeaderBytes))
+        return false;
+    const uint64_t disk = disk_.SizeBytes();
+    const uint64_t room = offset < disk ? std::min(length, disk - offset) : 0;
+    return core::area::DecodeHeader(header.data(), header.size(), room / core::area::kSectorBytes, area);
 }
 
 bool AreaDisk::WriteHeader(uint64_t offset, const core::area::Area& area) {

@@ -5,6 +5,8 @@
 #include "core/md5.h"
 #include "disk/storage_queries.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -187,21 +189,26 @@ void StickExamination::CheckArea(const core::mbr::Entry& entry, sc::Report& repo
     std::vector<uint8_t> header(core::area::kHeaderBytes);
     core::area::Area area;
     if (!context_.writer->ReadSectors(disk_, entry.offset, header.data(), core::area::kHeaderBytes) ||
-        !core::area::DecodeHeader(header.data(), header.size(), area)) {
+        !core::area::DecodeHeader(header.data(), header.size(), UINT64_MAX, area)) {
         report.Add(L"隐藏分区", Level::kFault, L"隐藏分区的头部无法读取或已损坏");
         return;
     }
-    const uint64_t areaBytes = area.sizeSectors * core::area::kSectorBytes;
-    if (areaBytes > entry.length) {
+    // Every size below is bounded by the partition's room on the stick
+    // first, so no product or sum of them can wrap.
+    const uint64_t room = entry.offset < sizeBytes_ ? std::min(entry.length, sizeBytes_ - entry.offset) : 0;
+    const uint64_t roomSectors = room / core::area::kSectorBytes;
+    if (area.sizeSectors > roomSectors) {
         report.Add(L"隐藏分区", Level::kFault, L"头部记录的大小超出了隐藏分区");
         return;
     }
+    const uint64_t areaBytes = area.sizeSectors * core::area::kSectorBytes;
     report.Add(L"隐藏分区", area.files.empty() ? Level::kFault : Level::kOk,
                sc::SizeText(areaBytes) + L"，" + std::to_wstring(area.files.size()) + L" 个文件" +
                    (area.files.empty() ? L"，没有PE镜像" : L""));
     for (const core::area::FileEntry& file : area.files) {
-        const uint64_t end = (file.firstSector + file.sectorCount) * core::area::kSectorBytes;
-        if (end > areaBytes || file.byteSize > file.sectorCount * core::area::kSectorBytes) {
+        if (file.sectorCount > area.sizeSectors || file.firstSector > area.sizeSectors - file.sectorCount ||
+            file.byteSize / core::area::kSectorBytes + (file.byteSize % core::area::kSectorBytes != 0) >
+                file.sectorCount) {
             report.Add(L"隐藏分区文件", Level::kFault, file.name + L" 的位置超出了隐藏分区");
             continue;
         }

@@ -5,7 +5,8 @@
 //
 //   VEVORE_BCD_LOG     appends "exit<TAB>arguments" for every run (UTF-8)
 //   VEVORE_BCD_SCRIPT  lines "substring => code": the first line whose
-//                      substring is in the arguments gives the exit code
+//                      substring is in the arguments gives the exit code;
+//                      the code "hang" keeps the tool running for ten minutes
 //
 // /store naming a missing file exits 1; /export "FILE" copies the store;
 // /createstore "FILE" makes a new store (1 when it exists or its folder
@@ -76,7 +77,9 @@ int ScriptedCode(const std::wstring& arguments) {
         while (!line.empty() && (line.back() == L'\n' || line.back() == L'\r')) line.pop_back();
         size_t arrow = line.find(L" => ");
         if (arrow == std::wstring::npos || arrow == 0) continue;
-        if (arguments.find(line.substr(0, arrow)) != std::wstring::npos) code = _wtoi(line.c_str() + arrow + 4);
+        if (arguments.find(line.substr(0, arrow)) == std::wstring::npos) continue;
+        if (line.compare(arrow + 4, std::wstring::npos, L"hang") == 0) Sleep(600000);
+        code = _wtoi(line.c_str() + arrow + 4);
     }
     fclose(file);
     return code;

@@ -22,7 +22,7 @@ TEST(AreaFormat, HeaderRoundTripAndRefusals) {
     std::vector<uint8_t> bytes = EncodeHeader(area);
     ASSERT_EQ(kHeaderBytes, bytes.size());
     Area back;
-    ASSERT_TRUE(DecodeHeader(bytes.data(), bytes.size(), back));
+    ASSERT_TRUE(DecodeHeader(bytes.data(), bytes.size(), area.sizeSectors, back));
     EXPECT_EQ(area, back);
 
     struct Case {
@@ -45,9 +45,35 @@ TEST(AreaFormat, HeaderRoundTripAndRefusals) {
         copy[c.at] = c.value;
         if (c.at == 512) copy[513] = 0;
         Area out;
-        EXPECT_FALSE(DecodeHeader(copy.data(), copy.size(), out)) << c.what;
+        EXPECT_FALSE(DecodeHeader(copy.data(), copy.size(), UINT64_MAX, out)) << c.what;
     }
-    EXPECT_FALSE(DecodeHeader(bytes.data(), bytes.size() - 1, back));
+    EXPECT_FALSE(DecodeHeader(bytes.data(), bytes.size() - 1, UINT64_MAX, back));
+}
+
+// The header comes from the stick: its sizes are bounded by the room the
+// partition has before anything uses them, and no sum or product of them
+// may wrap into a small, plausible number.
+TEST(AreaFormat, HostileSizesAreBoundedAndCannotWrap) {
+    Area area = TwoFiles();
+    std::vector<uint8_t> bytes = EncodeHeader(area);
+    Area out;
+    EXPECT_FALSE(DecodeHeader(bytes.data(), bytes.size(), area.sizeSectors - 1, out)) << "larger than its partition";
+    EXPECT_TRUE(DecodeHeader(bytes.data(), bytes.size(), area.sizeSectors, out));
+
+    // An area of 2^55 sectors or more has a byte size that wraps past 2^64:
+    // such a header is refused for any stick there is.
+    Area huge;
+    huge.sizeSectors = 1ull << 55;
+    huge.files = {FileEntry{L"wrap.wim", 8, 16, 8000, {}}};
+    std::vector<uint8_t> wrapped = EncodeHeader(huge);
+    EXPECT_FALSE(DecodeHeader(wrapped.data(), wrapped.size(), (2ull << 40) / kSectorBytes, out)) << "past a 2 TiB stick";
+
+    Area large;
+    large.sizeSectors = 1ull << 50;
+    uint64_t first = 0, count = 0;
+    EXPECT_FALSE(Allocate(large, UINT64_MAX, first, count)) << "a byte count whose rounding would wrap";
+    EXPECT_TRUE(Allocate(large, 1ull << 40, first, count));
+    EXPECT_EQ(1ull << 31, count);
 }
 
 TEST(AreaFormat, AllocationOnWholeUnits) {

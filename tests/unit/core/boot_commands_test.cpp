@@ -208,6 +208,44 @@ TEST_F(BootCommands, NewStoreBootsTheEntryFromTheBootDevice) {
               Texts(core::BuildNewStorePlan(texts_, request))[8]);
 }
 
+// A name from the catalogue goes into the commands unquoted: "pe x,1.wim"
+// would become two arguments and end the RAM-disk path at the comma. Every
+// builder that writes a name refuses such a request with an empty plan.
+TEST_F(BootCommands, NamesTheToolWouldReadOtherwiseGiveNoPlan) {
+    struct Case {
+        const wchar_t* folder;
+        const wchar_t* image;
+        bool accepted;
+    } cases[] = {
+        {L"Vevore\\pe", L"vpe.wim", true},
+        {L"", L"10pe_x64-v2.wim", true},
+        {L"镜像", L"中文启动.wim", true},
+        {L"Vevore\\pe", L"pe x,1.wim", false},
+        {L"Vevore\\pe", L"pe,{bootmgr}.wim", false},
+        {L"Vevore\\pe", L"pe{x}.wim", false},
+        {L"Vevore\\pe", L"pe\"x.wim", false},
+        {L"Vevore\\pe", L"[boot]pe.wim", false},
+        {L"Vevore\\pe", L"pe=1.wim", false},
+        {L"Vevore\\pe", L"pe\u3000x.wim", false},
+        {L"Vevore\\pe", L"pe\tx.wim", false},
+        {L"Vevore\\pe", L"..", false},
+        {L"Vevore\\pe", L"", false},
+        {L"My Images", L"vpe.wim", false},
+        {L"a,b\\pe", L"vpe.wim", false},
+        {L"Vevore\\..", L"vpe.wim", false},
+        {L"Vevore\\\\pe", L"vpe.wim", false},
+    };
+    for (const Case& c : cases) {
+        core::BootEntryRequest request = Request(BootStyle::kGpt, false);
+        request.folder = c.folder;
+        request.imageName = c.image;
+        EXPECT_EQ(c.accepted, core::IsStoreSafeRequest(request, L("kPreSeparator"))) << testing::PrintToString(c.image);
+        EXPECT_EQ(c.accepted, !core::BuildImageEntryPlan(texts_, request, L".done").empty());
+        EXPECT_EQ(c.accepted, !core::BuildSystemCopyPlan(texts_, request, false, true).empty());
+        EXPECT_EQ(c.accepted, !core::BuildNewStorePlan(texts_, request).empty());
+    }
+}
+
 TEST_F(BootCommands, RemovalDeletesTheLocalEntryAndItsOptions) {
     const std::wstring store = L"C:" + L("kPreStoreMbr");
     core::BootPlan plan = core::BuildRemovalPlan(texts_, store, L("kPreEntryId"), L("kPreOptionsId"));

@@ -1,6 +1,8 @@
 // Reading a catalogue file into the lists, records and global settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "online/catalog_reader.h"
 #include "base/text_cipher.h"
 #include "test_folder.h"
@@ -39,8 +41,8 @@ TEST_F(CatalogParserTest, MissingFileIsNotParsed) {
 
 TEST_F(CatalogParserTest, EntriesNeedThePrefixAndADisplayName) {
     ASSERT_EQ(1, Parse("; vevore-catalog\r\n"
-                       "[os_win10]\r\ndisplayName=Windows 10\r\nlabel=x64\r\nurl=http://h/win10.iso\r\n"
-                       "[OS_UPPER]\r\ndisplayName=Upper\r\n"
+                       "[os_win10]\r\nmd5=aa\r\ndisplayName=Windows 10\r\nlabel=x64\r\nurl=http://h/win10.iso\r\n"
+                       "[OS_UPPER]\r\nmd5=aa\r\ndisplayName=Upper\r\n"
                        "[os_nameless]\r\nlabel=none\r\nurl=http://h/x.iso\r\n"
                        "[tools]\r\ndisplayName=Not an entry\r\n"));
     ASSERT_EQ(2u, catalog_.m_entryList.size());
@@ -55,7 +57,7 @@ TEST_F(CatalogParserTest, EntryFieldsAndTheirDefaults) {
                        "requirement=gpt\nrank=12abc\ndescription=D\nbootImageId=B\ndetail=T\nfileName=full.iso\n"
                        "usb=1\nusbTitle=UT\nusbDescription=UD\ncategories=z,M,x\nmd5=abcdef0123\n"
                        "url=http://h/full.iso\nkind_main=3\n"
-                       "[os_bare]\ndisplayName=Bare\nlabel=lbl\nusbTitle=ignored\n"));
+                       "[os_bare]\nmd5=cc\ndisplayName=Bare\nlabel=lbl\nusbTitle=ignored\n"));
     const COnlinefileinfo* full = Entry(L"os_full");
     ASSERT_NE(nullptr, full);
     EXPECT_EQ(L"v1", full->label);
@@ -90,28 +92,28 @@ TEST_F(CatalogParserTest, EntryFieldsAndTheirDefaults) {
     EXPECT_EQ(0, bare->linkCount);
     EXPECT_EQ(-1, bare->linkIndex);
     EXPECT_EQ(-1, bare->groupIndex);
-    EXPECT_EQ(L"NO-DIGEST:OS_BARE", bare->expectedHash);
+    EXPECT_EQ(L"CC", bare->expectedHash);
 }
 
 TEST_F(CatalogParserTest, FileNamesThatLeaveTheImageFolderAreRefused) {
     const char* unsafe[] = {"..\\evil.iso", "sub\\x.iso", "a/b.iso", "C:\\win.iso", "c:x.iso", "x.iso:ads",
                             "..", ".", "CON", "nul.txt", "Com1.iso", "lpt9", "a?.iso", "a|b"};
     for (const char* name : unsafe) {
-        ASSERT_EQ(1, Parse(std::string("[os_a]\ndisplayName=A\nfileName=") + name + "\n[os_ok]\ndisplayName=OK\n"));
+        ASSERT_EQ(1, Parse(std::string("[os_a]\nmd5=aa\ndisplayName=A\nfileName=") + name + "\n[os_ok]\nmd5=aa\ndisplayName=OK\n"));
         EXPECT_EQ(nullptr, Entry(L"os_a")) << name;
         EXPECT_NE(nullptr, Entry(L"os_ok")) << name;
     }
     // A default name is built from the section name and the label.
-    ASSERT_EQ(1, Parse("[os\\..\\..\\x]\ndisplayName=A\nlabel=iso\n[os_b]\ndisplayName=B\nlabel=..\\..\\b\n"));
+    ASSERT_EQ(1, Parse("[os\\..\\..\\x]\nmd5=aa\ndisplayName=A\nlabel=iso\n[os_b]\nmd5=aa\ndisplayName=B\nlabel=..\\..\\b\n"));
     EXPECT_TRUE(catalog_.m_entryList.empty());
-    ASSERT_EQ(1, Parse("[os_long]\ndisplayName=L\nfileName=" + std::string(300, 'a') + ".iso\n"));
+    ASSERT_EQ(1, Parse("[os_long]\nmd5=aa\ndisplayName=L\nfileName=" + std::string(300, 'a') + ".iso\n"));
     EXPECT_TRUE(catalog_.m_entryList.empty());
 }
 
 TEST_F(CatalogParserTest, EntriesOfOneGroupShareItAndEqualLinksAreStoredOnce) {
-    ASSERT_EQ(1, Parse("[os_a]\ndisplayName=A\ngroup=pack\nurl=http://H/Same.iso\n"
-                       "[os_b]\ndisplayName=B\ngroup=PACK\nurl=http://h/same.iso\n"
-                       "[os_c]\ndisplayName=C\nurl=http://h/same.iso\nkind_main=1\n"
+    ASSERT_EQ(1, Parse("[os_a]\nmd5=aa\ndisplayName=A\ngroup=pack\nurl=http://H/Same.iso\n"
+                       "[os_b]\nmd5=aa\ndisplayName=B\ngroup=PACK\nurl=http://h/same.iso\n"
+                       "[os_c]\nmd5=aa\ndisplayName=C\nurl=http://h/same.iso\nkind_main=1\n"
                        "[pack]\nverify=1\ndescription=Drivers\nurl=http://h/pack.bin\nmd5=00ff\n"));
     ASSERT_EQ(1u, catalog_.m_groupList.size());
     const COnlinefileinfo& group = catalog_.m_groupList[0];
@@ -129,13 +131,13 @@ TEST_F(CatalogParserTest, EntriesOfOneGroupShareItAndEqualLinksAreStoredOnce) {
 }
 
 TEST_F(CatalogParserTest, LinkNamesCountsAndRedirectSections) {
-    ASSERT_EQ(1, Parse("[os_names]\ndisplayName=N\nlinks=cn|us\nurl_cn=\nurl_us=http://h/us.iso\nkind_us=2\n"
-                       "[os_count]\ndisplayName=C\nlinkCount=3\nurl_1=\nurl_2=\nurl_3=http://h/3.iso\n"
-                       "[os_shared]\ndisplayName=S\nlinkSection=mirror\n"
-                       "[os_huge]\ndisplayName=H\nlinkCount=2147483647\n"
-                       "[os_file]\ndisplayName=F\nlinks=a|b|c\nurl_a=file:///C:/x.iso\nurl_b=\\\\server\\x.iso\n"
+    ASSERT_EQ(1, Parse("[os_names]\nmd5=aa\ndisplayName=N\nlinks=cn|us\nurl_cn=\nurl_us=http://h/us.iso\nkind_us=2\n"
+                       "[os_count]\nmd5=aa\ndisplayName=C\nlinkCount=3\nurl_1=\nurl_2=\nurl_3=http://h/3.iso\n"
+                       "[os_shared]\nmd5=aa\ndisplayName=S\nlinkSection=mirror\n"
+                       "[os_huge]\nmd5=aa\ndisplayName=H\nlinkCount=2147483647\n"
+                       "[os_file]\nmd5=aa\ndisplayName=F\nlinks=a|b|c\nurl_a=file:///C:/x.iso\nurl_b=\\\\server\\x.iso\n"
                        "url_c=https://h/c.iso\n"
-                       "[os_only_file]\ndisplayName=O\nurl=file:///C:/x.iso\n"
+                       "[os_only_file]\nmd5=aa\ndisplayName=O\nurl=file:///C:/x.iso\n"
                        "[mirror]\nmd5=aa11\nurl=http://h/mirror.iso\n"));
     EXPECT_EQ(L"http://h/us.iso", LinkOf(*Entry(L"os_names")));
     EXPECT_EQ(2, catalog_.m_linkList.at(Entry(L"os_names")->linkIndex).kind);
@@ -151,7 +153,7 @@ TEST_F(CatalogParserTest, LinkNamesCountsAndRedirectSections) {
 
 TEST_F(CatalogParserTest, PrebootAndCatalogueRecordsAreCompleted) {
     ASSERT_EQ(1, Parse("[boot_10pe]\nverify=2\ndescription=Ten\nurl=http://h/10pe.wim\nmd5=bb\n"
-                       "[extra2]\nfileName=extra2.bin\nverify=0\nurl=http://h/extra2.bin\n"
+                       "[extra2]\nfileName=extra2.bin\nverify=0\nmd5=dd\nurl=http://h/extra2.bin\n"
                        "[extra3]\nfileName=..\\extra3.bin\n"));
     const COnlinefileinfo& seven = catalog_.m_prebootList[0];
     EXPECT_EQ(1, seven.verifyMode);
@@ -175,6 +177,35 @@ TEST_F(CatalogParserTest, PrebootAndCatalogueRecordsAreCompleted) {
     EXPECT_FALSE(second.displayName.empty());
     EXPECT_EQ(L"http://h/extra2.bin", LinkOf(second));
     EXPECT_TRUE(catalog_.m_catalogRecords[2].sectionName.empty());  // unsafe file name
+}
+
+// Whatever is fetched is booted, installed or put on a stick: without a
+// digest an entry is not offered and no record gets a link, over http or
+// https; each such record leaves one problem line.
+TEST_F(CatalogParserTest, WithoutADigestNothingIsOfferedOrFetched) {
+    ASSERT_EQ(1, Parse("[os_plain]\ndisplayName=P\nurl=http://h/p.iso\n"
+                       "[os_secure]\ndisplayName=S\nurl=https://h/s.iso\n"
+                       "[os_empty]\ndisplayName=E\nmd5=\nurl=https://h/e.iso\n"
+                       "[os_ok]\ndisplayName=K\ngroup=pack\nmd5=aa\nurl=http://h/k.iso\n"
+                       "[pack]\nurl=https://h/pack.bin\n"
+                       "[boot_10pe]\nverify=2\nurl=https://h/10pe.wim\n"
+                       "[extra2]\nfileName=extra2.bin\nurl=http://h/extra2.bin\n"));
+    ASSERT_EQ(1u, catalog_.m_entryList.size());
+    EXPECT_EQ(L"os_ok", catalog_.m_entryList[0].sectionName);
+    ASSERT_EQ(1u, catalog_.m_groupList.size());
+    const COnlinefileinfo* noLink[] = {&catalog_.m_groupList[0], &catalog_.m_prebootList[2],
+                                       &catalog_.m_catalogRecords[1]};
+    for (const COnlinefileinfo* record : noLink) {
+        EXPECT_EQ(0, record->linkCount) << record->sectionName;
+        EXPECT_EQ(-1, record->linkIndex) << record->sectionName;
+    }
+    ASSERT_EQ(1u, catalog_.m_linkList.size());
+    EXPECT_EQ(L"http://h/k.iso", catalog_.m_linkList[0].url);
+    ASSERT_EQ(6u, catalog_.m_problems.size());
+    for (const wchar_t* section : {L"os_plain", L"os_secure", L"os_empty", L"pack", L"10pe", L"extra2"}) {
+        const auto named = [section](const std::wstring& line) { return line.rfind(std::wstring(section) + L":", 0) == 0; };
+        EXPECT_EQ(1, std::count_if(catalog_.m_problems.begin(), catalog_.m_problems.end(), named)) << section;
+    }
 }
 
 TEST_F(CatalogParserTest, CategoryValuesAreCheckedBeforeUse) {
@@ -260,9 +291,9 @@ TEST_F(CatalogParserTest, AddressesThatAreNotWebPagesAreDropped) {
 }
 
 TEST_F(CatalogParserTest, ANewCatalogueReplacesTheLists) {
-    ASSERT_EQ(1, Parse("[os_a]\ndisplayName=A\ngroup=g\nurl=http://h/a\n[g]\nurl=http://h/g\n"));
+    ASSERT_EQ(1, Parse("[os_a]\nmd5=aa\ndisplayName=A\ngroup=g\nurl=http://h/a\n[g]\nmd5=ee\nurl=http://h/g\n"));
     ASSERT_EQ(1u, catalog_.m_entryList.size());
-    ASSERT_EQ(1, Parse("[os_b]\ndisplayName=B\n"));
+    ASSERT_EQ(1, Parse("[os_b]\nmd5=aa\ndisplayName=B\n"));
     ASSERT_EQ(1u, catalog_.m_entryList.size());
     EXPECT_EQ(L"os_b", catalog_.m_entryList[0].sectionName);
     EXPECT_TRUE(catalog_.m_groupList.empty());
@@ -270,10 +301,10 @@ TEST_F(CatalogParserTest, ANewCatalogueReplacesTheLists) {
 }
 
 TEST_F(CatalogParserTest, Utf8CatalogueKeepsChineseTexts) {
-    ASSERT_EQ(1, Parse("\xEF\xBB\xBF; vevore-catalog\n[os_cn]\ndisplayName=\xE7\xB3\xBB\xE7\xBB\x9F\n"));
+    ASSERT_EQ(1, Parse("\xEF\xBB\xBF; vevore-catalog\n[os_cn]\nmd5=aa\ndisplayName=\xE7\xB3\xBB\xE7\xBB\x9F\n"));
     ASSERT_EQ(1u, catalog_.m_entryList.size());
     EXPECT_EQ(L"\u7CFB\u7EDF", catalog_.m_entryList[0].displayName);
-    ASSERT_EQ(1, Parse("; vevore-catalog\n[os_cn]\ndisplayName=\xE7\xB3\xBB\xE7\xBB\x9F\n"));
+    ASSERT_EQ(1, Parse("; vevore-catalog\n[os_cn]\nmd5=aa\ndisplayName=\xE7\xB3\xBB\xE7\xBB\x9F\n"));
     ASSERT_EQ(1u, catalog_.m_entryList.size());
     EXPECT_EQ(L"\u7CFB\u7EDF", catalog_.m_entryList[0].displayName);
 }
@@ -283,7 +314,7 @@ TEST_F(CatalogParserTest, EncipheredCatalogueReadsLikeThePlainOne) {
     auto enc = [&key](const wchar_t* text) { return ToAnsi(EncryptToHex(text, key)); };
     std::string text = "; " + enc(catalog_.m_catalogMarker.c_str()) + "\n" + "[" + enc(L"os_secret") + "]\n" +
                        enc(L"displayName") + "=" + enc(L"Secret") + "\n" + enc(L"url") + "=" +
-                       enc(L"http://h/s.iso") + "\n" + "[" + enc(L"global") + "]\n" + enc(L"stallPolls") + "=" +
+                       enc(L"http://h/s.iso") + "\n" + enc(L"md5") + "=" + enc(L"aa") + "\n" + "[" + enc(L"global") + "]\n" + enc(L"stallPolls") + "=" +
                        enc(L"7") + "\n";
     ASSERT_EQ(1, Parse(text, true));
     ASSERT_EQ(1u, catalog_.m_entryList.size());

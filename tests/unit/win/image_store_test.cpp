@@ -206,6 +206,33 @@ TEST_F(ImageStoreTest, VerifyDownloadedChecksEveryDigestedDownload) {
     EXPECT_EQ(0u, progress_.bytesDone.load());
 }
 
+// The file is held before it is digested and stays held: while a writer
+// has it open nothing is verified, and a verified file can be neither
+// written, renamed nor deleted until the record lets it go.
+TEST_F(ImageStoreTest, WhatIsVerifiedIsHeldAgainstWritesFromTheStart) {
+    record_.expectedHash = Md5Upper(good_);
+    const std::wstring path = InImages(L"test.iso");
+    TestFolder::Write(path, good_);
+    HANDLE writer = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, writer);
+    record_.state = kFileToDownload;
+    EXPECT_FALSE(VerifyDownloaded(record_, progress_));
+    EXPECT_TRUE(CheckLocalFile(record_, progress_));
+    EXPECT_NE(kFilePresent, record_.state);
+    EXPECT_TRUE(FileExists(path));  // a good file is not deleted for it
+    CloseHandle(writer);
+
+    record_.state = kFileToDownload;
+    ASSERT_TRUE(VerifyDownloaded(record_, progress_));
+    EXPECT_EQ(INVALID_HANDLE_VALUE, CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    EXPECT_FALSE(MoveFileW(path.c_str(), InImages(L"moved.iso").c_str()));
+    EXPECT_FALSE(DeleteFileW(path.c_str()));
+    record_.fileHandle.Close();
+    EXPECT_TRUE(MoveFileW(path.c_str(), InImages(L"moved.iso").c_str()));
+}
+
 TEST_F(ImageStoreTest, VerifyDownloadedWithoutCheckAcceptsAnyFile) {
     record_.state = kFileToDownload;
     record_.verifyMode = 0;

@@ -1,6 +1,7 @@
 #include "base/child_process.h"
 #include "base/process_runner.h"
 #include "base/system_command.h"
+#include "../../support/running_processes.h"
 #include "test_folder.h"
 
 #include <gtest/gtest.h>
@@ -30,9 +31,13 @@ TEST(RunAndWait, StartsAProgramWhosePathHasASpace) {
 }
 
 // An exit code of 259 is the value Windows reports for a running process:
-// the two must stay apart.
+// the two must stay apart. A child past its limit is ended and waited for
+// before the runner returns: the next step never meets it still working.
 TEST(RunAndWait, TimedOutIsNotTheExitCodeOfARunningProcess) {
-    EXPECT_EQ(kRunTimedOut, RunAndWait(Child(), L"sleep 3000", 200));
+    const int before = RunningProcesses(VEVORE_TEST_CHILD_W);
+    ASSERT_GE(before, 0);
+    EXPECT_EQ(kRunTimedOut, RunAndWait(Child(), L"sleep 60000", 200));
+    EXPECT_EQ(before, RunningProcesses(VEVORE_TEST_CHILD_W)) << "the child past its limit still runs";
     EXPECT_EQ(259, RunAndWait(Child(), L"exit 259"));
     EXPECT_EQ(259, RunAndCapture(Child(), L"exit 259").code);
 }

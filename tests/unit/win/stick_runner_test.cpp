@@ -3,9 +3,8 @@
 // step meets it still working on the disk.
 #include "usb/stick_machine.h"
 #include "usb/stick_runners.h"
+#include "../../support/running_processes.h"
 #include "test_folder.h"
-
-#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -15,17 +14,7 @@ namespace {
 
 std::wstring ChildPath() { return ProgramFolder() + L"\\" VEVORE_TEST_CHILD_W; }
 
-int RunningChildren() {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return -1;
-    PROCESSENTRY32W entry = {};
-    entry.dwSize = sizeof entry;
-    int count = 0;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
-        count += _wcsicmp(entry.szExeFile, VEVORE_TEST_CHILD_W) == 0;
-    CloseHandle(snapshot);
-    return count;
-}
+int RunningChildren() { return RunningProcesses(VEVORE_TEST_CHILD_W); }
 
 TEST(ProcessStickRunner, ExitCodesAndATimedOutToolEnded) {
     ProcessStickRunner runner;
