@@ -28,7 +28,7 @@ class ImagingPage : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(machine.Ready());
-        imageFolder = harness.folder / L"镜像 文件夹";
+        imageFolder = harness.folder / L"镜像_文件夹";
         // The system drive stands in a folder of the test (markers land where
         // the test sees them); its letter is the one the refusals compare.
         systemDrive = harness.folder / L"system";

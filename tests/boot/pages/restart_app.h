@@ -1,15 +1,15 @@
 // The application state the restart page reads for a reinstall: the
 // simulated machine's disk model, a checked pre-boot image in an image
-// folder (with a space and Chinese in its path), the system drive in a
-// test folder, the chosen system image. Restore puts back what a later
-// test could trip over.
+// folder (Chinese in its path; a blank would be refused in a boot entry),
+// the system drive in a test folder, the chosen system image. Restore puts
+// back what a later test could trip over.
 #pragma once
 #include "boot_harness.h"
 #include "app/vevore_app.h"
 
 struct RestartApp {
     void Apply(BootHarness& harness, ScannedMachine& machine) {
-        imageFolder = harness.folder / L"镜像 文件夹";
+        imageFolder = harness.folder / L"镜像_文件夹";
         systemDrive = harness.folder / L"system";
         CreateFolderTree(imageFolder + L"\\PE");
         CreateFolderTree(systemDrive);
