@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -106,6 +107,10 @@ public:
         clock.SetLocalTime(at);
     }
     ~BootHarness() {
+        // What the tool was asked and answered, for a failure that shows
+        // only on a loaded machine.
+        if (::testing::Test::HasFailure())
+            for (const std::wstring& line : Log()) std::printf("tool: %s\n", ToUtf8(line).c_str());
         SetEnvironmentVariableW(L"VEVORE_BCD_LOG", nullptr);
         SetEnvironmentVariableW(L"VEVORE_BCD_SCRIPT", nullptr);
     }
