@@ -4,6 +4,7 @@
 #pragma once
 #include "machine_fixture.h"
 #include "platform/simulated/simulated_system.h"
+#include "platform/simulated/simulated_volumes.h"
 #include "base/file_utils.h"
 #include "base/text_encoding.h"
 
@@ -109,8 +110,12 @@ public:
     ~BootHarness() {
         // What the tool was asked and answered, for a failure that shows
         // only on a loaded machine.
-        if (::testing::Test::HasFailure())
+        if (::testing::Test::HasFailure()) {
             for (const std::wstring& line : Log()) std::printf("tool: %s\n", ToUtf8(line).c_str());
+            const std::wstring drives = platform::sim::VolumePlacement::DefaultDrivesRoot();
+            for (const std::wstring& line : ReadLines(drives + L"\\ledger.txt"))
+                std::printf("placed: %s\n", ToUtf8(line).c_str());
+        }
         SetEnvironmentVariableW(L"VEVORE_BCD_LOG", nullptr);
         SetEnvironmentVariableW(L"VEVORE_BCD_SCRIPT", nullptr);
     }
