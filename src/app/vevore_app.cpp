@@ -12,6 +12,7 @@
 #include "controls/my_message_box.h"
 #include "disk/disk_scanner.h"
 #include "online/down_wrapper.h"
+#include "online/lazy_download_engine.h"
 #include "framework/gdiplus_session.h"
 #include "framework/window.h"
 #include "base/file_utils.h"
@@ -146,12 +147,12 @@ bool CVevoreApp::PrepareWorkFolder() {
     return !m_workDir.empty();
 }
 
-bool CVevoreApp::JoinToolExtraction(DWORD limitMs) {
+// The handle stays open until the program ends, so workers may wait on it
+// side by side.
+bool CVevoreApp::JoinToolExtraction(DWORD limitMs, HANDLE stop) {
     if (!m_extractThread) return true;
-    if (WaitForSingleObject(m_extractThread, limitMs) != WAIT_OBJECT_0) return false;
-    CloseHandle(m_extractThread);
-    m_extractThread = nullptr;
-    return true;
+    HANDLE handles[2] = {m_extractThread, stop};
+    return WaitForMultipleObjects(stop ? 2 : 1, handles, FALSE, limitMs) == WAIT_OBJECT_0;
 }
 
 void CVevoreApp::LoadSkin() { LoadSkinArchiveResource(m_skinArchive, m_skinKey); }
@@ -159,23 +160,33 @@ void CVevoreApp::LoadSkin() { LoadSkinArchiveResource(m_skinArchive, m_skinKey);
 int CVevoreApp::ExitInstance() {
     fw::StopGdiplus(m_gdiplusToken);
     m_gdiplusToken = 0;
-    if (m_downloadEngine) {
-        m_downloadEngine->Uninitialize();
+    {
+        std::lock_guard<std::mutex> guard(m_engineLock);
+        if (m_downloadEngine) m_downloadEngine->Uninitialize();
         m_downloadEngine.reset();
     }
     // A quick close may come while the tools are still being unpacked: the
     // folder goes once the extraction has ended (or after the limit, when
     // the process end stops it anyway).
     JoinToolExtraction(kExtractionExitLimitMs);
+    if (m_extractThread) CloseHandle(m_extractThread);
+    m_extractThread = nullptr;
     if (!m_workDir.empty()) DeleteFolderTree(m_workDir.c_str());
     return 0;
 }
 
-bool CVevoreApp::EnsureDownloadEngine() {
-    if (m_downloadEngine) return true;
+bool CVevoreApp::EnsureDownloadEngine(HANDLE stop) {
     // The library is one of the unpacked files: never load it half written.
-    if (m_workDir.empty() || !JoinToolExtraction(kExtractionLoadLimitMs)) return false;
+    if (m_workDir.empty() || !JoinToolExtraction(kExtractionLoadLimitMs, stop)) return false;
+    std::lock_guard<std::mutex> guard(m_engineLock);
     return ::EnsureDownloadEngine(m_downloadEngine, m_workDir);
+}
+
+std::unique_ptr<DownloadEngine> CVevoreApp::MakeDownloadEngine() {
+    return std::make_unique<LazyDownloadEngine>([this](HANDLE stop) -> std::unique_ptr<DownloadEngine> {
+        if (!EnsureDownloadEngine(stop)) return nullptr;
+        return std::make_unique<WrapperDownloadEngine>(*m_downloadEngine);
+    });
 }
 
 std::wstring CVevoreApp::HiddenSettingsPath() const {

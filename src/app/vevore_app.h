@@ -10,8 +10,10 @@
 #include <windows.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 
+#include "online/download_engine.h"
 #include "online/online_catalog.h"
 #include "resources/resource_zip.h"
 
@@ -37,12 +39,17 @@ public:
     virtual int ExitInstance();
 
     // True when the download engine is loaded and initialised. The tool
-    // extraction, which writes the engine library, must have ended first.
-    bool EnsureDownloadEngine();
-    // Waits up to `limitMs` for the tool extraction to end; true when it
-    // has (or never ran). Nothing in the work folder may be loaded, run or
-    // deleted while it still writes there.
-    bool JoinToolExtraction(DWORD limitMs);
+    // extraction, which writes the engine library, must have ended first:
+    // this waits for it, unless `stop` is signalled. Any thread; a window
+    // uses MakeDownloadEngine, whose job's worker calls this.
+    bool EnsureDownloadEngine(HANDLE stop = nullptr);
+    // The application's engine for a page's jobs, loaded by the first job
+    // that needs it (on its worker). Borrowed: shut down by the application.
+    std::unique_ptr<DownloadEngine> MakeDownloadEngine();
+    // Waits up to `limitMs` for the tool extraction to end, or until `stop`
+    // is signalled; true when it has ended (or never ran). Nothing in the
+    // work folder may be loaded, run or deleted while it still writes there.
+    bool JoinToolExtraction(DWORD limitMs, HANDLE stop = nullptr);
     // Writes the hidden settings file into the image folder.
     void WriteHiddenSettings();
     // Records the file name of the chosen pre-boot image (record
@@ -95,6 +102,8 @@ public:
 
 private:
     MainWindowRunner m_runMainWindow = nullptr;
+    // Held while the engine is loaded or shut down.
+    std::mutex m_engineLock;
 
     // True when another instance answered and was brought to the front.
     bool AnotherInstanceAnswered();

@@ -90,7 +90,9 @@ int BootTask::PrepareVevOreBoot() {
     bool systemCopyPresent = false;
     if (in_.imageFolderStage == 2) {
         const std::wstring image = imageDrive + separator + imageDir + separator + imageName;
-        CopyImageForBooting(image, in_.systemDrive + GetText(lit::kPreFolderA) + imageName);
+        // This run's copy goes again when the run is taken back.
+        const std::wstring runCopy = in_.systemDrive + GetText(lit::kPreFolderA) + imageName;
+        if (CopyImageForBooting(image, runCopy)) madeFiles_.push_back(runCopy);
         // The kept copy is started next on the system disk: only as the
         // image just checked.
         const std::wstring kept = in_.systemDrive + GetText(lit::kPreFolderB) + imageName;

@@ -2,6 +2,8 @@
 // The program's engine is the library behind DownWrapper; tests give a
 // scripted engine that answers polls from a script.
 #pragma once
+#include <windows.h>
+
 #include <cstdint>
 
 #include "download_records.h"
@@ -11,6 +13,14 @@ class DownWrapper;
 class DownloadEngine {
 public:
     virtual ~DownloadEngine() = default;
+    // Makes the engine ready for its first task; the job's worker asks
+    // before each download, so an engine that loads on first need does so
+    // off the window's thread. False when it cannot be made ready, or when
+    // `stop` is signalled while it waits.
+    virtual bool Ready(HANDLE stop) {
+        (void)stop;
+        return true;
+    }
     // 0 when the engine refused the task.
     virtual uint32_t CreateTask(const DownTaskParams& params) = 0;
     virtual bool StartTask(uint32_t task) = 0;

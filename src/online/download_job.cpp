@@ -42,6 +42,8 @@ DownloadJob::~DownloadJob() {
 bool DownloadJob::Start(DownloadEngine* engine, const DownloadSettings& settings, std::vector<DownloadItem> queue) {
     if (IsBusy() || !wake_ || OnWorkerThread()) return false;
     Join();
+    // A wake-up left by the last job's end must not stop this one.
+    ResetEvent(wake_);
     engine_ = engine;
     settings_ = settings;
     if (settings_.maxPollFailures <= 0) settings_.maxPollFailures = 20;
@@ -142,7 +144,8 @@ DownloadJob::Result DownloadJob::RunItem(int index) {
         if (cancelled_) return {Outcome::kCancelled, 0};
         if (!needed) return {Outcome::kDone, 0};
     }
-    if (!engine_) return {Outcome::kFailed, kFailEngineMissing};
+    if (!engine_ || !engine_->Ready(wake_))
+        return {cancelled_ ? Outcome::kCancelled : Outcome::kFailed, kFailEngineMissing};
     return RunLinks(index);
 }
 

@@ -5,10 +5,11 @@
 //   1. Build the queue: one DownloadItem per record, in order (LinksOf gives
 //      a catalogue record's addresses; ReinstallQueue and PrebootQueue build
 //      whole queues), each required or optional.
-//   2. Make the application's engine ready (EnsureDownloadEngine) and lend it
-//      through a WrapperDownloadEngine that outlives the job; with no engine
-//      the job ends at once with kFailEngineMissing as soon as an item needs
-//      a download.
+//   2. Lend an engine that outlives the job (a page takes the application's
+//      from MakeDownloadEngine: the worker loads it on first need through
+//      Ready(), never the window's thread); with no engine, or one that
+//      cannot be made ready, the job ends with kFailEngineMissing as soon as
+//      an item needs a download.
 //   3. Start(). One worker thread checks each item's local file, downloads
 //      what is missing link after link (one engine task at a time), moves the
 //      file to the record's LocalPath, refuses files under 5 MiB, verifies,

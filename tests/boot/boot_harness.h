@@ -4,12 +4,14 @@
 #pragma once
 #include "machine_fixture.h"
 #include "platform/simulated/simulated_system.h"
+#include "platform/simulated/simulated_volumes.h"
 #include "base/file_utils.h"
 #include "base/text_encoding.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -106,6 +108,14 @@ public:
         clock.SetLocalTime(at);
     }
     ~BootHarness() {
+        // What the tool was asked and answered, for a failure that shows
+        // only on a loaded machine.
+        if (::testing::Test::HasFailure()) {
+            for (const std::wstring& line : Log()) std::printf("tool: %s\n", ToUtf8(line).c_str());
+            const std::wstring drives = platform::sim::VolumePlacement::DefaultDrivesRoot();
+            for (const std::wstring& line : ReadLines(drives + L"\\ledger.txt"))
+                std::printf("placed: %s\n", ToUtf8(line).c_str());
+        }
         SetEnvironmentVariableW(L"VEVORE_BCD_LOG", nullptr);
         SetEnvironmentVariableW(L"VEVORE_BCD_SCRIPT", nullptr);
     }

@@ -414,6 +414,7 @@ TEST_F(TwoBootDisks, DisarmTakesBackEverythingTheRunArmed) {
     ASSERT_TRUE(task.WriteTaskFile(request));
     const std::wstring espLetter = LetterOf(L"EFI System");
     ASSERT_TRUE(RootVisible(espLetter));
+    ASSERT_TRUE(FileExists(systemDrive + L"\\VevorePE\\vpe.wim"));
 
     task.Disarm();
     for (const std::wstring& store :
@@ -427,4 +428,7 @@ TEST_F(TwoBootDisks, DisarmTakesBackEverythingTheRunArmed) {
     EXPECT_FALSE(FileExists(task.TaskFilePath()));
     EXPECT_FALSE(FileExists(systemDrive + L"\\VevoreInstall.tag"));
     EXPECT_FALSE(RootVisible(espLetter));
+    // The run's copy of the image goes; the kept copy of the local entry stays.
+    EXPECT_FALSE(FileExists(systemDrive + L"\\VevorePE\\vpe.wim"));
+    EXPECT_TRUE(FileExists(systemDrive + L"\\VevoreBoot\\vpe.wim"));
 }

@@ -150,12 +150,19 @@ TEST_F(ReinstallReplay, TheDemoMachineReachesTheRestart) { Replay({L"demo", null
 // On a GPT disk only the entries marked for GPT are listed (Windows 11).
 TEST_F(ReinstallReplay, GptUefiMachine) { Replay({L"gpt-uefi", L"gpt-uefi.machine", 2, 0}); }
 
-// Entry creation fails on every boot store: no task, no marker, no restart,
-// a message, and the program stays open on the restart page.
-TEST_F(ReinstallReplay, NoBootEntryAnywhereMeansNoRestart) {
-    const Road road{L"no-entry", L"mbr-reserved.machine", 0, 0};
+// The boot tool fails on the only store: no task, no marker, no restart, a
+// message, and the program stays open on the restart page. When the entry
+// was already made (the one-time start failed), it is deleted again.
+class RefusedReplay : public ReinstallReplay, public ::testing::WithParamInterface<std::pair<const wchar_t*, const char*>> {};
+
+INSTANTIATE_TEST_SUITE_P(BootTool, RefusedReplay,
+                         ::testing::Values(std::make_pair(L"no-entry", "/create {6d3b0f58-2a4e-4c1b-9f7a-5e0c1d2b3a41} => 1\n"),
+                                           std::make_pair(L"no-next-start", "/bootsequence => 1\n")));
+
+TEST_P(RefusedReplay, NothingIsLeftArmedAndNoRestart) {
+    const Road road{GetParam().first, L"mbr-reserved.machine", 0, 0};
     replay::StagedMachine machine(road.name, road.machine);
-    machine.Script("/create {6d3b0f58-2a4e-4c1b-9f7a-5e0c1d2b3a41} => 1\n");
+    machine.Script(GetParam().second);
     guitest::Program program(machine.Exe());
     ASSERT_TRUE(program.Started());
     HWND main = program.MainWindow();
@@ -172,7 +179,7 @@ TEST_F(ReinstallReplay, NoBootEntryAnywhereMeansNoRestart) {
         boxes.erase(std::remove(boxes.begin(), boxes.end(), main), boxes.end());
         return !boxes.empty();
     }));
-    guitest::SaveScreenshot(main, L"replay_no_entry");
+    guitest::SaveScreenshot(main, std::wstring(L"replay_") + road.name);
     EXPECT_FALSE(program.Ended(2000)) << "the program must stay open";
     EXPECT_FALSE(FileExists(kInstallMarker));
     EXPECT_FALSE(FileExists(machine.Snapshot() + L"\\files.txt"));

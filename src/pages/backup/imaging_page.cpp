@@ -338,8 +338,7 @@ ImagingJob CGhostDlg::MakeJob() {
     // The engine is loaded only when something has to be downloaded; it is
     // the application's and is shut down by it.
     if (!job.queue.empty()) {
-        if (!m_engine && theApp.EnsureDownloadEngine())
-            m_engine = std::make_unique<WrapperDownloadEngine>(*theApp.m_downloadEngine);
+        if (!m_engine) m_engine = theApp.MakeDownloadEngine();
         job.engine = m_engine.get();
     }
     job.settings.folder = theApp.m_imageDir;

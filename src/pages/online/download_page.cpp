@@ -131,8 +131,7 @@ void COsDownloadDlg::StartPreparation() {
     std::vector<DownloadItem> queue = ReinstallQueue(theApp, choice);
     m_queueSize = static_cast<int>(queue.size());
     // Borrowed: the engine is the application's and is shut down by it.
-    if (!m_engine && theApp.EnsureDownloadEngine())
-        m_engine = std::make_unique<WrapperDownloadEngine>(*theApp.m_downloadEngine);
+    if (!m_engine) m_engine = theApp.MakeDownloadEngine();
     DownloadSettings settings;
     settings.folder = theApp.m_imageDir;
     settings.maxPollFailures = theApp.m_maxPollFailures;

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "backup/preboot_result.h"
+#include "controls/my_message_box.h"
 #include "disk/disk_scanner.h"
 #include "online/image_store.h"
 #include "resources/skin_loader.h"
@@ -136,7 +138,12 @@ LRESULT COsinfoDlg::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 void COsinfoDlg::OnRunMessage(WPARAM what, LPARAM) {
-    if (what == kRunEnded) m_run.Release();
+    if (what != kRunEnded) return;
+    m_run.Release();
+    // The image folder is known now: what the pre-boot side did after the
+    // last restart is told once.
+    const PrebootNotice notice = TakePrebootResult(theApp.m_imageDir);
+    if (!notice.text.empty()) ShowMessageBox(notice.text, notice.warning ? MB_ICONWARNING : MB_ICONINFORMATION, 0, 0);
 }
 
 void COsinfoDlg::OnCommand(int id) {

@@ -75,8 +75,7 @@ StickWorkOrder CUsbMaker::MakeOrder(StickJobKind kind) {
     fetch.downloadFolder = theApp.m_stickSettings.DownloadFolder(theApp.m_imageDir);
     fetch.download.maxPollFailures = theApp.m_maxPollFailures;
     if (kind == StickJobKind::kMake || kind == StickJobKind::kBootEntry || kind == StickJobKind::kBuildImage) {
-        if (!m_engine && theApp.EnsureDownloadEngine())
-            m_engine = std::make_unique<WrapperDownloadEngine>(*theApp.m_downloadEngine);
+        if (!m_engine) m_engine = theApp.MakeDownloadEngine();
         fetch.engine = m_engine.get();
     }
     StickWriterInputs writer;

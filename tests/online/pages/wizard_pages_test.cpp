@@ -3,6 +3,7 @@
 // page, the categories and rows of the selection page, and closing while
 // the catalogue is still on its way.
 #include "core/catalog_address.h"
+#include "controls/my_message_box.h"
 #include "framework/window.h"
 #include "machine_fixture.h"
 #include "pages/online/selection_page.h"
@@ -173,6 +174,32 @@ TEST_F(WizardPages, SystemInformationFromTheDemoMachineThenTheSelectionList) {
     EXPECT_EQ(1, select.Get().Category());
     EXPECT_EQ(2u, list.Model().VisibleCount());
     select.Call([&] { fw::SetMainWindow(nullptr); });
+}
+
+// What the pre-boot side left after the last restart is told once, when
+// the first page has found the image folder.
+TEST_F(WizardPages, TheLastPrebootResultIsToldOnce) {
+    theApp.m_catalogUrls = {Stored(TestServers::Get().Http(L"/demo/catalog.ini"))};
+    const std::wstring result = L"D:\\VevoreImages\\VevorePE.result";
+    ASSERT_TRUE(CreateFolderTree(L"D:\\VevoreImages"));
+    TestFolder::Write(result, "[VevorePE]\nTask=Install\nOutcome=Failed\nStep=Apply\nStarted=2026-12-18 03:10\n"
+                              "Ended=2026-12-18 03:24\nLog=VevorePE.log\n");
+    for (bool first : {true, false}) {
+        PageThread<COsinfoDlg> info;
+        ASSERT_TRUE(WaitUntil([&] { return !info.Get().IsChecking(); }, 60000));
+        HWND box = info.WaitForBox(first ? 10000 : 2000);
+        if (!first) {
+            EXPECT_EQ(nullptr, box) << "told a second time";
+            break;
+        }
+        ASSERT_NE(nullptr, box);
+        EXPECT_EQ(GetText(lit::kBoxTitleWarning), guitest::WindowText(box));
+        guitest::SaveScreenshot(box, L"wizard_preboot_result");
+        PostMessageW(box, WM_COMMAND, CMyMessageBox::kFirstButtonId, 0);
+        ASSERT_TRUE(WaitUntil([&] { return info.Boxes().empty(); }));
+        EXPECT_FALSE(FileExists(result));
+        EXPECT_TRUE(FileExists(result + L".shown"));
+    }
 }
 
 TEST_F(WizardPages, ClosingWhileTheCatalogueIsOnItsWay) {

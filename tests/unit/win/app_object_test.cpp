@@ -1,6 +1,7 @@
 // The application object without windows: its machine facts, the work
 // folder, the hidden settings, the program copy and the restart request.
 #include "online/down_wrapper.h"
+#include "online/download_job.h"
 
 #include <gtest/gtest.h>
 
@@ -226,6 +227,15 @@ unsigned __stdcall WriteSlowly(void* argument) {
     return 0;
 }
 
+unsigned __stdcall WaitForRelease(void* event) {
+    WaitForSingleObject(static_cast<HANDLE>(event), 60000);
+    return 0;
+}
+
+struct QuietSink : DownloadSink {
+    void OnStep(DownloadStep, int) override {}
+};
+
 }  // namespace
 
 // Closing while the tools are still being unpacked: the work folder goes
@@ -254,10 +264,43 @@ TEST(AppObject, TheEngineLoadsAfterTheExtractionHasEnded) {
     theApp.m_extractThread = StartThread(WriteSlowly, &job);
     ASSERT_NE(nullptr, theApp.m_extractThread);
     EXPECT_TRUE(theApp.EnsureDownloadEngine());
-    EXPECT_EQ(nullptr, theApp.m_extractThread);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(theApp.m_extractThread, 0)) << "loaded before the end";
     theApp.m_workDir = L"";
     theApp.ExitInstance();
+    EXPECT_EQ(nullptr, theApp.m_extractThread);
     EXPECT_FALSE(theApp.EnsureDownloadEngine()) << "no work folder, nothing to load";
+    theApp.m_workDir = saved;
+}
+
+// A page's engine is loaded by its job's worker: starting a download while
+// the tools are still being unpacked returns at once, and a cancel then
+// does not wait for the extraction either.
+TEST(AppObject, APageNeverWaitsForTheEngineToLoad) {
+    TestFolder work;
+    std::wstring saved = theApp.m_workDir;
+    theApp.m_workDir = work.Path();
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    theApp.m_extractThread = StartThread(WaitForRelease, release);
+    ASSERT_NE(nullptr, theApp.m_extractThread);
+    std::unique_ptr<DownloadEngine> engine = theApp.MakeDownloadEngine();
+    QuietSink sink;
+    DownloadJob job(sink);
+    COnlinefileinfo record;
+    record.fileName = L"os.iso";
+    DownloadItem item;
+    item.record = &record;
+    item.links = {L"http://127.0.0.1:1/os.iso"};
+    const ULONGLONG before = GetTickCount64();
+    ASSERT_TRUE(job.Start(engine.get(), DownloadSettings{work.Path()}, {item}));
+    Sleep(200);
+    EXPECT_TRUE(job.IsBusy()) << "the worker waits for the extraction";
+    job.Cancel();
+    EXPECT_LT(GetTickCount64() - before, 30000u) << "start or cancel waited for the extraction";
+    EXPECT_EQ(nullptr, theApp.m_downloadEngine) << "nothing loaded while the tools are unpacked";
+    SetEvent(release);
+    theApp.m_workDir = L"";
+    theApp.ExitInstance();
+    CloseHandle(release);
     theApp.m_workDir = saved;
 }
 

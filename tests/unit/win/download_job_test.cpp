@@ -8,6 +8,7 @@
 
 #include "online/download_job.h"
 #include "online/image_store.h"
+#include "online/lazy_download_engine.h"
 #include "scripted_engine.h"
 #include "md5_text.h"
 #include "test_folder.h"
@@ -296,3 +297,50 @@ TEST_F(DownloadJobTest, ATransferAboutToEndIsPolledAgainSoonerButAStallKeepsFull
 }
 
 }  // namespace
+
+// An engine made on first need is made by the job's worker, never by the
+// thread that starts the job; one that cannot be made ends the job as a
+// missing engine, and a cancel during the wait ends it without a report.
+TEST_F(DownloadJobTest, AnEngineMadeOnFirstNeedIsMadeOnTheWorker) {
+    // Lends the fixture's scripted engine to the wrapper.
+    struct Lent : DownloadEngine {
+        explicit Lent(DownloadEngine& to) : to(to) {}
+        uint32_t CreateTask(const DownTaskParams& params) override { return to.CreateTask(params); }
+        bool StartTask(uint32_t task) override { return to.StartTask(task); }
+        void StopTask(uint32_t task) override { to.StopTask(task); }
+        void DeleteTask(uint32_t task) override { to.DeleteTask(task); }
+        bool QueryTask(uint32_t task, DownTaskInfo& info) override { return to.QueryTask(task, info); }
+        DownloadEngine& to;
+    };
+    engine_.scripts[L"http://b/good"];
+    std::atomic<DWORD> loadedOn{0};
+    LazyDownloadEngine lazy([&](HANDLE) {
+        loadedOn = GetCurrentThreadId();
+        return std::make_unique<Lent>(engine_);
+    });
+    EXPECT_EQ(kStepAllDone, Run({Item(L"os.iso", {L"http://b/good"})}, &lazy).back().first);
+    EXPECT_NE(0u, loadedOn.load());
+    EXPECT_NE(GetCurrentThreadId(), loadedOn.load());
+
+    LazyDownloadEngine none([](HANDLE) { return std::unique_ptr<DownloadEngine>(); });
+    EXPECT_EQ((Step{kStepFailed, kFailEngineMissing}), Run({Item(L"pe.wim", {L"http://b/good"})}, &none).back());
+
+    // A load that waits (the library not yet unpacked) gives way to a cancel.
+    HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    LazyDownloadEngine waiting([entered](HANDLE stop) {
+        SetEvent(entered);
+        WaitForSingleObject(stop, 60000);
+        return std::unique_ptr<DownloadEngine>();
+    });
+    const size_t stepsBefore = sink_.Steps().size();
+    ASSERT_TRUE(job_.Start(&waiting, settings_, {Item(L"ud.wim", {L"http://b/good"})}));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(entered, 10000));
+    const ULONGLONG before = GetTickCount64();
+    job_.Cancel();
+    EXPECT_LT(GetTickCount64() - before, 30000u) << "the cancel waited for the load";
+    EXPECT_FALSE(job_.IsBusy());
+    std::vector<Step> steps = sink_.Steps();
+    ASSERT_EQ(stepsBefore + 1, steps.size());
+    EXPECT_EQ(kStepStarting, steps.back().first) << "a cancelled job reports no end";
+    CloseHandle(entered);
+}
