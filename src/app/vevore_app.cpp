@@ -143,12 +143,20 @@ bool CVevoreApp::PrepareWorkFolder() {
     DWORD length = GetTempPathW(MAX_PATH, temp);
     bool usable = length >= 1 && length <= MAX_PATH;
     m_workDir = CreateWorkFolder(usable ? std::wstring(temp, length) : std::wstring(), usable, m_moduleDir);
-    return !m_workDir.empty();
+    if (m_workDir.empty()) return false;
+    // Tools are run from it: nobody renames it away and puts another there.
+    m_workDirHold = HoldFolder(m_workDir);
+    if (m_workDirHold != INVALID_HANDLE_VALUE) return true;
+    RemoveDirectoryW(m_workDir.c_str());
+    m_workDir.clear();
+    return false;
 }
 
 bool CVevoreApp::JoinToolExtraction(DWORD limitMs) {
     if (!m_extractThread) return true;
     if (WaitForSingleObject(m_extractThread, limitMs) != WAIT_OBJECT_0) return false;
+    DWORD result = 1;
+    m_toolsExtracted = GetExitCodeThread(m_extractThread, &result) && result == 0;
     CloseHandle(m_extractThread);
     m_extractThread = nullptr;
     return true;
@@ -167,14 +175,17 @@ int CVevoreApp::ExitInstance() {
     // folder goes once the extraction has ended (or after the limit, when
     // the process end stops it anyway).
     JoinToolExtraction(kExtractionExitLimitMs);
+    if (m_workDirHold != INVALID_HANDLE_VALUE) CloseHandle(m_workDirHold);
+    m_workDirHold = INVALID_HANDLE_VALUE;
     if (!m_workDir.empty()) DeleteFolderTree(m_workDir.c_str());
     return 0;
 }
 
 bool CVevoreApp::EnsureDownloadEngine() {
     if (m_downloadEngine) return true;
-    // The library is one of the unpacked files: never load it half written.
-    if (m_workDir.empty() || !JoinToolExtraction(kExtractionLoadLimitMs)) return false;
+    // The library is one of the unpacked files: never load it half written,
+    // nor from an extraction that failed.
+    if (m_workDir.empty() || !JoinToolExtraction(kExtractionLoadLimitMs) || !m_toolsExtracted) return false;
     return ::EnsureDownloadEngine(m_downloadEngine, m_workDir);
 }
 
