@@ -117,6 +117,26 @@ TEST_F(RestartPage, AnUncheckedPreBootFileIsRefusedBeforeAnythingRuns) {
     EXPECT_FALSE(FileExists(TaskFile()));
 }
 
+// The lists may have changed under the choice (a catalogue refresh): the
+// page refuses, with its way back, and the program goes on.
+TEST_F(RestartPage, AChoiceOutsideTheListsStartsNothing) {
+    for (int which = 0; which < 2; ++which) {
+        SCOPED_TRACE(which);
+        if (which == 0) theApp.m_imageChoice = static_cast<int>(theApp.m_prebootList.size());
+        else theApp.m_listSelection = -1;
+        Start();
+        HWND box = page.WaitForBox(30000);
+        ASSERT_NE(nullptr, box);
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        ASSERT_TRUE(WaitUntil([&] { return page.Visible(CRebootDlg::kBackId); }));
+        EXPECT_FALSE(page.Get().IsBusy());
+        EXPECT_TRUE(harness.Log().empty());
+        EXPECT_FALSE(FileExists(TaskFile()));
+        theApp.m_imageChoice = 2;
+        theApp.m_listSelection = 0;
+    }
+}
+
 // A system that starts through an INI menu would need a loader we do not
 // ship: refused before boot.ini or any store is touched.
 TEST_F(RestartPage, AnIniMenuSystemIsRefusedBeforeAnythingChanges) {
