@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 namespace {
 
@@ -124,10 +125,12 @@ TEST_F(RestartPage, AChoiceOutsideTheListsStartsNothing) {
         SCOPED_TRACE(which);
         if (which == 0) theApp.m_imageChoice = static_cast<int>(theApp.m_prebootList.size());
         else theApp.m_listSelection = -1;
-        Start();
+        // The refusal's box is shown before the start returns.
+        std::thread starter([this] { Start(); });
         HWND box = page.WaitForBox(30000);
+        if (box) PostMessageW(box, WM_COMMAND, IDOK, 0);
+        starter.join();
         ASSERT_NE(nullptr, box);
-        PostMessageW(box, WM_COMMAND, IDOK, 0);
         ASSERT_TRUE(WaitUntil([&] { return page.Visible(CRebootDlg::kBackId); }));
         EXPECT_FALSE(page.Get().IsBusy());
         EXPECT_TRUE(harness.Log().empty());
