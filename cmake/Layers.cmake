@@ -5,8 +5,10 @@
 # scripts/check-layers is what holds the rule: every library has src/ on its
 # include path, so a header-only include upward would still compile.
 # Entry points live in files named *_main.cpp and are left out.
-set(VEVORE_SYSTEM_LIBS gdiplus comctl32 shlwapi shell32 ole32 oleaut32 uuid setupapi version wbemuuid
-  advapi32 user32 gdi32 msimg32 comdlg32)
+# gdiplus comes after its delay import library: only the few variables
+# of its import library are taken from it.
+set(VEVORE_SYSTEM_LIBS comctl32 shlwapi shell32 ole32 oleaut32 uuid setupapi wbemuuid
+  advapi32 user32 gdi32 msimg32 comdlg32 ${VEVORE_DELAY_LIBS} gdiplus)
 
 # vevore_folder_library(TARGET FOLDER DEPENDS...): every .cpp of src/FOLDER
 # (FOLDER may be a pattern: pages/* is every subsystem folder of the pages).

@@ -14,12 +14,14 @@ add_compile_definitions(UNICODE _UNICODE _WIN32_WINNT=0x0601 WINVER=0x0601 NOMIN
 # Statically linked so the program runs from a stick with nothing installed.
 add_link_options(-static -static-libgcc -static-libstdc++)
 
+include(cmake/DelayLoad.cmake)
+
 add_library(vevore_curl INTERFACE)
 target_include_directories(vevore_curl INTERFACE ${VEVORE_DEPS_PREFIX}/include)
 target_compile_definitions(vevore_curl INTERFACE CURL_STATICLIB)
 target_link_libraries(vevore_curl INTERFACE
   ${VEVORE_DEPS_PREFIX}/lib/libcurl.a ${VEVORE_DEPS_PREFIX}/lib/libssl.a
-  ${VEVORE_DEPS_PREFIX}/lib/libcrypto.a z ws2_32 crypt32 bcrypt advapi32 user32)
+  ${VEVORE_DEPS_PREFIX}/lib/libcrypto.a z ws2_32 advapi32 user32 ${VEVORE_DELAY_LIBS})
 
 include(cmake/Literals.cmake)
 add_subdirectory(src/core)

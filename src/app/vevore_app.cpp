@@ -144,7 +144,13 @@ bool CVevoreApp::PrepareWorkFolder() {
     DWORD length = GetTempPathW(MAX_PATH, temp);
     bool usable = length >= 1 && length <= MAX_PATH;
     m_workDir = CreateWorkFolder(usable ? std::wstring(temp, length) : std::wstring(), usable, m_moduleDir);
-    return !m_workDir.empty();
+    if (m_workDir.empty()) return false;
+    // Tools are run from it: nobody renames it away and puts another there.
+    m_workDirHold = HoldFolder(m_workDir);
+    if (m_workDirHold != INVALID_HANDLE_VALUE) return true;
+    RemoveDirectoryW(m_workDir.c_str());
+    m_workDir.clear();
+    return false;
 }
 
 // The handle stays open until the program ends, so workers may wait on it
@@ -152,7 +158,10 @@ bool CVevoreApp::PrepareWorkFolder() {
 bool CVevoreApp::JoinToolExtraction(DWORD limitMs, HANDLE stop) {
     if (!m_extractThread) return true;
     HANDLE handles[2] = {m_extractThread, stop};
-    return WaitForMultipleObjects(stop ? 2 : 1, handles, FALSE, limitMs) == WAIT_OBJECT_0;
+    if (WaitForMultipleObjects(stop ? 2 : 1, handles, FALSE, limitMs) != WAIT_OBJECT_0) return false;
+    DWORD result = 1;
+    m_toolsExtracted = GetExitCodeThread(m_extractThread, &result) && result == 0;
+    return true;
 }
 
 void CVevoreApp::LoadSkin() { LoadSkinArchiveResource(m_skinArchive, m_skinKey); }
@@ -171,13 +180,16 @@ int CVevoreApp::ExitInstance() {
     JoinToolExtraction(kExtractionExitLimitMs);
     if (m_extractThread) CloseHandle(m_extractThread);
     m_extractThread = nullptr;
+    if (m_workDirHold != INVALID_HANDLE_VALUE) CloseHandle(m_workDirHold);
+    m_workDirHold = INVALID_HANDLE_VALUE;
     if (!m_workDir.empty()) DeleteFolderTree(m_workDir.c_str());
     return 0;
 }
 
 bool CVevoreApp::EnsureDownloadEngine(HANDLE stop) {
-    // The library is one of the unpacked files: never load it half written.
-    if (m_workDir.empty() || !JoinToolExtraction(kExtractionLoadLimitMs, stop)) return false;
+    // The library is one of the unpacked files: never load it half written,
+    // nor from an extraction that failed.
+    if (m_workDir.empty() || !JoinToolExtraction(kExtractionLoadLimitMs, stop) || !m_toolsExtracted) return false;
     std::lock_guard<std::mutex> guard(m_engineLock);
     return ::EnsureDownloadEngine(m_downloadEngine, m_workDir);
 }

@@ -9,6 +9,7 @@
 #pragma once
 #include <windows.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -98,7 +99,13 @@ public:
     volatile unsigned char m_showConsoles = 0;
     int m_rebootOnExit = 0;
     HANDLE m_extractThread = nullptr;
+    // False once the extraction ended with an error (an item failed its
+    // check and was removed): the tools are not all there.
+    std::atomic<bool> m_toolsExtracted{true};
     HANDLE m_instanceMutex = nullptr;
+    // Held open without delete sharing while the program runs: the work
+    // folder cannot be renamed or removed from under it.
+    HANDLE m_workDirHold = INVALID_HANDLE_VALUE;
 
 private:
     MainWindowRunner m_runMainWindow = nullptr;

@@ -70,6 +70,13 @@ std::wstring CreateWorkFolderNamed(const std::wstring& tempFolder, bool tempUsab
     return CreateUnder(moduleDir + GetText(lit::kPathSeparator), nextName);
 }
 
+HANDLE HoldFolder(const std::wstring& folder) {
+    // Access to the folder's contents, not only its attributes: a handle
+    // without it takes no part in sharing and would stop nothing.
+    return CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
 std::wstring CreateWorkFolder(const std::wstring& tempFolder, bool tempUsable, const std::wstring& moduleDir) {
     return CreateWorkFolderNamed(tempFolder, tempUsable, moduleDir, MakeRandomFolderName);
 }

@@ -5,6 +5,8 @@
 // ours alone: it is created new (never an existing folder of that name)
 // and only Administrators and SYSTEM may write in it.
 #pragma once
+#include <windows.h>
+
 #include <functional>
 #include <string>
 
@@ -44,3 +46,8 @@ std::wstring CreateWorkFolder(const std::wstring& tempFolder, bool tempUsable, c
 // The same with the names taken from `nextName` (tests choose them).
 std::wstring CreateWorkFolderNamed(const std::wstring& tempFolder, bool tempUsable, const std::wstring& moduleDir,
                                    const std::function<std::wstring()>& nextName);
+
+// A handle on `folder` that lets others read and write inside it but not
+// rename or delete it while it is open (no delete sharing);
+// INVALID_HANDLE_VALUE when the folder cannot be opened.
+HANDLE HoldFolder(const std::wstring& folder);

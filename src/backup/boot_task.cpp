@@ -1,5 +1,6 @@
 #include "backup/boot_task.h"
 
+#include "platform/own_folder.h"
 #include "platform/platform.h"
 #include "base/digest_helper.h"
 #include "base/file_utils.h"
@@ -136,7 +137,6 @@ void BootTask::InstallLocalBootEntry() {
         return;
     }
     std::wstring stamp = in_.systemDrive + GetText(lit::kPreStampName);
-    CreateFolderTree(ParentFolder(stamp));
     if (FILE* file = _wfopen(stamp.c_str(), L"w")) {
         SYSTEMTIME now = Now();
         fwprintf(file, GetText(lit::kPreStampFormat), now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute);
@@ -198,6 +198,12 @@ bool BootTask::SameDigest(const std::wstring& a, const std::wstring& b) {
 // left there before, is compared with its source, and one that differs is
 // replaced once, then deleted.
 bool BootTask::CopyImageForBooting(const std::wstring& source, const std::wstring& target) {
+    // The folder is ours alone first: a junction or a folder others may
+    // write to is put aside.
+    if (!platform::EnsureOwnFolder(ParentFolder(target), system_)) {
+        Note(GetText(lit::kPreJournalFolderRefused) + ParentFolder(target));
+        return false;
+    }
     CopyFile(source, target, true);
     if (SameDigest(source, target)) return true;
     DeleteFileForced(target.c_str());

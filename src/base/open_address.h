@@ -1,5 +1,5 @@
-// Opening an address in the user's browser: the shell first, then the
-// command registered for web pages.
+// Opening an address in the user's browser, started as the signed-in user
+// (not elevated, as this program runs).
 #pragma once
 #include <string>
 
@@ -12,7 +12,7 @@ int OpenAddress(const std::wstring& address);
 // that records instead, null restores the shell and the registered browser.
 using BrowserLauncher = int (*)(const std::wstring& address);
 void SetBrowserLauncher(BrowserLauncher launcher);
-// The registered browser command cut before its argument marker, with the
-// address appended as one quoted argument; false for an address that could
-// break out of the quotes (a quote or a control character).
-bool BrowserCommandFor(const std::wstring& registered, const std::wstring& address, std::wstring& command);
+// The command line that starts explorer (`explorerPath`, a full path) with
+// the address as its one quoted argument; false for an address that could
+// leave the quotes (a quote or a control character).
+bool ExplorerCommandFor(const std::wstring& explorerPath, const std::wstring& address, std::wstring& command);

@@ -1,5 +1,6 @@
 // Entry point of vevore-cli: finds the verb and checks its argument count.
 #include "cli/cli_verbs.h"
+#include "base/library_search.h"
 
 #include <windows.h>
 
@@ -42,6 +43,7 @@ void CliErr(const std::wstring& line) { Write(stderr, line); }
 
 
 int wmain(int argc, wchar_t** argv) {
+    LoadLibrariesFromSystemOnly();
     if (argc < 2) return Usage();
     std::wstring name = argv[1];
     for (const CliVerb& verb : Verbs()) {

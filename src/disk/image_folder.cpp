@@ -4,6 +4,7 @@
 #include "disk/disk_scanner.h"
 
 #include "base/file_utils.h"
+#include "platform/own_folder.h"
 #include "base/text_store.h"
 #include "core/text_utils.h"
 
@@ -13,10 +14,7 @@ const int kUsbBus = 7;
 
 }  // namespace
 
-bool DiskScanner::CreateImageFolder(const std::wstring& path) const {
-    if (IsFolder(path)) return true;
-    return CreateDirectoryW(path.c_str(), nullptr) && IsFolder(path);
-}
+bool DiskScanner::CreateImageFolder(const std::wstring& path) const { return platform::EnsureOwnFolder(path); }
 
 int DiskScanner::PartitionIndexOfLetter(const std::wstring& letter) const {
     for (size_t i = 0; i < totalPartitions.size(); ++i)

@@ -5,11 +5,23 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
+
 namespace platform {
 
 class Storage;        // storage.h
 class StorageWriter;  // storage_writer.h
 class Wmi;      // wmi.h
+
+// What stands where the program keeps a folder of its own (the folders it
+// boots from, its image and download folders).
+enum class FolderStanding {
+    kMissing = 0,  // nothing of that name
+    kOurs = 1,     // a plain folder owned by Administrators or SYSTEM
+    kLink = 2,     // a junction, symbolic link or other reparse point
+    kForeign = 3,  // a folder owned by someone else
+    kFile = 4,     // a file of that name: left alone, no folder there
+};
 
 // How the machine's firmware starts Windows.
 enum class Firmware { kUnknown = 0, kBios = 1, kUefi = 2 };
@@ -31,6 +43,8 @@ public:
     virtual EXECUTION_STATE SetExecutionState(EXECUTION_STATE flags) = 0;
     // The firmware starts this machine through UEFI (not a BIOS).
     virtual bool UefiFirmware() { return false; }
+    // What stands at `path`, examined without following a link.
+    virtual FolderStanding InspectOwnFolder(const std::wstring& path) = 0;
 };
 
 struct Platform {

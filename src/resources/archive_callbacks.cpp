@@ -188,6 +188,13 @@ HRESULT ArchiveExtractCallBack::SetOperationResult(INT32 operationResult) {
         }
         ReleaseOutput();
     }
+    if (extractMode && operationResult != kResultOk && !fullPath.empty() && !isFolder) {
+        // A damaged item is not a tool: nothing of it stays.
+        DeleteFileW(fullPath.c_str());
+        errorCode = kItemDamaged;
+        ++damagedItems;
+        return S_OK;
+    }
     if (extractMode && attributesDefined && !fullPath.empty()) SetFileAttributesW(fullPath.c_str(), attributes);
     return S_OK;
 }

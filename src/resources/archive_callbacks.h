@@ -28,6 +28,7 @@ public:
         kPasswordMissing = 3,
         kExtractFailed = 4,        // ExtractAll only
         kUnsafePathRefused = 5,    // an item would have landed outside the destination
+        kItemDamaged = 7,          // an item failed its check (CRC, data): removed
     };
     using TotalFunc = void (*)(UINT32 low, UINT32 high);
     using ProgressFunc = void (*)(UINT32 low, UINT32 high);
@@ -64,6 +65,7 @@ public:
     ProgressFunc onProgress = nullptr;
     ResultFunc onResult = nullptr;
     int32_t refusedItems = 0;
+    int32_t damagedItems = 0;
 
 private:
     HRESULT ReadItemProperties(UINT32 index);

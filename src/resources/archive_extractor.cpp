@@ -47,8 +47,9 @@ int ArchiveExtractor::ExtractAll(const std::wstring& destinationFolder) {
     extractCallback->onProgress = nullptr;
     extractCallback->onResult = nullptr;
     const HRESULT hr = archive->Extract(nullptr, 0xFFFFFFFFu, 0, extractCallbackRef);
-    // Items refused for their path leave the extraction incomplete.
-    if (hr == S_OK && extractCallback->refusedItems == 0) return 0;
+    // Items refused for their path or removed as damaged leave the
+    // extraction incomplete.
+    if (hr == S_OK && extractCallback->refusedItems == 0 && extractCallback->damagedItems == 0) return 0;
     if (extractCallback->errorCode) return extractCallback->errorCode;
     return ArchiveExtractCallBack::kExtractFailed;
 }

@@ -43,9 +43,9 @@ struct ExtractionJob {
 
 unsigned __stdcall ExtractionThread(void* argument) {
     auto* job = static_cast<ExtractionJob*>(argument);
-    RunToolExtraction(job->workDir, job->resourceKey);
+    const int result = RunToolExtraction(job->workDir, job->resourceKey);
     delete job;
-    return 0;
+    return static_cast<unsigned>(result);
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ uint8_t* LoadAssetFrom(CResourceZip& archive, const wchar_t* name, int32_t* size
 // written whole).
 int RunToolExtraction(const std::wstring& workDir, const std::wstring& resourceKey);
 
-// Starts RunToolExtraction on its own thread (fire and forget); the handle
-// is the caller's to keep or close. Null when the thread did not start.
+// Starts RunToolExtraction on its own thread; the thread's exit code is its
+// result (0: every tool is there). The handle is the caller's to keep or
+// close. Null when the thread did not start.
 HANDLE StartToolExtraction(const std::wstring& workDir, const std::wstring& resourceKey);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/library_search.h"
 #include "platform/platform.h"
 #include "base/text_encoding.h"
 #include "base/text_store.h"
@@ -124,6 +125,7 @@ void InstallPlatform() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    LoadLibrariesFromSystemOnly();
     InstallPlatform();
     theApp.SetMainWindowRunner(&RunMainDialog);
     theApp.InitInstance();

@@ -16,6 +16,15 @@ std::wstring FirstRow(HANDLE screen) {
 
 bool EndedWithin(HANDLE process, DWORD ms) { return WaitForSingleObject(process, ms) == WAIT_OBJECT_0; }
 
+// Ctrl+C or Ctrl+Break typed in a tool's console reaches every process
+// attached to it: the tool may end, the program goes on.
+BOOL WINAPI KeepRunningOnConsoleKeys(DWORD event) { return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT; }
+
+bool AttachToConsoleOf(DWORD processId) {
+    static const bool handled = SetConsoleCtrlHandler(KeepRunningOnConsoleKeys, TRUE) != FALSE;
+    return handled && AttachConsole(processId) != 0;
+}
+
 }  // namespace
 
 int PercentOfDots(const std::wstring& firstRow) {
@@ -36,7 +45,7 @@ ConsoleWatchResult WatchConsoleTool(HANDLE process, DWORD processId, const Conso
     // A console that is slow to come is tried again for a while.
     bool attached = false;
     for (int tries = 0; !ended && !attached && tries < kAttachTries && left() > 0; ++tries) {
-        attached = AttachConsole(processId) != 0;
+        attached = AttachToConsoleOf(processId);
         if (!attached) ended = EndedWithin(process, kAttachPauseMs < left() ? kAttachPauseMs : left());
     }
     if (attached) {

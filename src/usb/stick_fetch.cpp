@@ -4,6 +4,7 @@
 #include "base/text_store.h"
 #include "online/download_queue.h"
 #include "online/download_texts.h"
+#include "platform/own_folder.h"
 
 std::vector<std::wstring> MirrorLinks(const StickRecord& record, const std::vector<CFileLinkInfo>& links) {
     std::vector<std::wstring> addresses;
@@ -91,9 +92,10 @@ bool StickFetch::Start(StickFetchOrder order) {
     sink_.OnStatus(1, GetText(lit::kUsbFetchPreparing));
     // The components' folder below the image folder: the engine writes into
     // it but does not make it.
-    if (!order.downloadFolder.empty() && !IsFolder(order.downloadFolder)) CreateFolderTree(order.downloadFolder);
+    // What is fetched here goes onto the stick: a folder of ours alone.
+    const bool folderReady = order.downloadFolder.empty() || platform::EnsureOwnFolder(order.downloadFolder);
     order.download.folder = order.downloadFolder;
-    if (job_.Start(order.engine, order.download, std::move(items))) return true;
+    if (folderReady && job_.Start(order.engine, order.download, std::move(items))) return true;
     std::lock_guard<std::mutex> guard(lock_);
     active_ = false;
     return false;

@@ -319,6 +319,26 @@ TEST_F(BootPreparation, CopiesForBootingAreTheCheckedImage) {
     EXPECT_EQ(1, CountContaining(notes, GetText(lit::kPreJournalCopyDiffers)));
 }
 
+// A junction planted at the boot folder, or a folder someone else owns
+// there, is never written through: it is put aside with what it holds, and
+// a fresh folder of ours takes the copy.
+TEST_F(BootPreparation, BootFolderNotOursIsPutAsideAndMadeAgain) {
+    using platform::FolderStanding;
+    const std::wstring boot = systemDrive + L"\\VevoreBoot";
+    int aside = 0;
+    for (FolderStanding planted : {FolderStanding::kLink, FolderStanding::kForeign}) {
+        SCOPED_TRACE(static_cast<int>(planted));
+        ASSERT_TRUE(platform::SimulatedSystem::PlantFolder(boot, planted));
+        TestFolder::Write(boot + L"\\vpe.wim", "planted");
+        Task(Inputs()).InstallLocalBootEntry();
+        EXPECT_EQ(FolderStanding::kOurs, harness.clock.InspectOwnFolder(boot));
+        EXPECT_EQ("image", TestFolder::Read(boot + L"\\vpe.wim"));
+        const std::wstring old = boot + L".old-" + std::to_wstring(++aside);
+        EXPECT_EQ(planted, harness.clock.InspectOwnFolder(old));
+        EXPECT_EQ("planted", TestFolder::Read(old + L"\\vpe.wim"));
+    }
+}
+
 // UEFI firmware starting an MBR disk reads the store on the partition of
 // type 0xEF; a BIOS would start the active partition, and there is none.
 class UefiOnMbr : public BootPreparation {

@@ -94,6 +94,33 @@ TEST(CResourceP7z, ExtractsThroughOurLibraryOverExistingReadOnlyFiles) {
     SetFileAttributesW((dest / L"readonly.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// A byte of the stored data changed: the item that fails its check is not
+// left behind, what passes is whole, and the extraction does not count as
+// done (the program must not go on as if the tools were there).
+TEST(CResourceP7z, ADamagedItemIsRemovedAndTheExtractionFails) {
+    std::string bytes = TestFolder::Read(FixturePath(L"copy.7z"));
+    ASSERT_GT(bytes.size(), 40u);
+    bytes[32] = static_cast<char>(bytes[32] ^ 0x5A);  // the first byte after the start header
+    auto* block = static_cast<uint8_t*>(std::malloc(bytes.size()));
+    std::memcpy(block, bytes.data(), bytes.size());
+    CResourceP7z container(kLibrary);
+    container.Attach(block, static_cast<int32_t>(bytes.size()), 0);
+    TestFolder dest;
+    EXPECT_EQ(ArchiveExtractCallBack::kItemDamaged, container.ExtractTo(dest.Path()));
+
+    namespace fs = std::filesystem;
+    const fs::path expected(HostPath(VEVORE_7Z_FIXTURES "/tree"));
+    int missing = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(expected)) {
+        if (!entry.is_regular_file()) continue;
+        const fs::path other = fs::path(dest.Path()) / fs::relative(entry.path(), expected);
+        if (!fs::exists(other)) ++missing;
+        else EXPECT_TRUE(TestFolder::Read(entry.path().wstring()) == TestFolder::Read(other.wstring()))
+            << other.string() << " was left damaged";
+    }
+    EXPECT_GE(missing, 1);
+}
+
 TEST(ArchiveExtractor, LoadTellsWhatIsWrongWithTheLibrary) {
     ArchiveExtractor missing, foreign, ours;
     EXPECT_EQ(ArchiveExtractor::kLibraryNotLoaded, missing.Load(L"Z:\\no\\such\\library.dll"));

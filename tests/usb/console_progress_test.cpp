@@ -68,6 +68,27 @@ TEST_F(ConsoleWatchTest, TwentyDotsEndAtAHundredPerCentRisingOnTheWay) {
     for (size_t i = 1; i < seen_.size(); ++i) EXPECT_GT(seen_[i], seen_[i - 1]);
 }
 
+// Ctrl+C in the tool's console while we are attached ends the tool, not
+// the program watching it.
+TEST_F(ConsoleWatchTest, CtrlCInTheToolsConsoleLeavesTheProgramRunning) {
+    ASSERT_TRUE(Start(L"dots 20 200", true));
+    FreeConsole();
+    ConsoleWatchLimits limits;
+    limits.attachAfterMs = 300;
+    limits.boundMs = 60000;
+    limits.endBoundMs = 5000;
+    bool sent = false;
+    EXPECT_EQ(ConsoleWatchResult::kEnded, WatchConsoleTool(process_.hProcess, process_.dwProcessId, limits,
+                                                           [&](int) {
+                                                               if (!sent) sent = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+                                                           },
+                                                           exitCode_));
+    // Without a handler of ours the key would have ended this process
+    // here, the test program with it.
+    EXPECT_TRUE(sent);
+    EXPECT_TRUE(Ended());
+}
+
 TEST_F(ConsoleWatchTest, AToolWithoutAConsoleIsStillWaitedFor) {
     ASSERT_TRUE(Start(L"exit 3", false));
     ASSERT_EQ(ConsoleWatchResult::kEnded, Watch(60000));

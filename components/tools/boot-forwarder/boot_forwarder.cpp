@@ -24,6 +24,15 @@ const wchar_t kSystemToolName[] = L"bcdedit.exe";
 constexpr int kSystemToolTimedOut = 1460;  // ERROR_TIMEOUT
 constexpr DWORD kSystemToolLimitMs = 240000;
 
+// Libraries load from System32 only: we run elevated from the work folder.
+void LoadLibrariesFromSystemOnly() {
+    using SetDirectories = BOOL(WINAPI*)(DWORD);
+    auto setDirectories = reinterpret_cast<SetDirectories>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
+    SetDllDirectoryW(L"");
+    if (setDirectories) setDirectories(0x00000800);  // LOAD_LIBRARY_SEARCH_SYSTEM32
+}
+
 bool RunsUnderWow64() {
     using IsWow64Fn = BOOL(WINAPI*)(HANDLE, PBOOL);
     auto isWow64 = reinterpret_cast<IsWow64Fn>(
@@ -56,6 +65,7 @@ HANDLE EndsWithUs() {
 }  // namespace
 
 int wmain() {
+    LoadLibrariesFromSystemOnly();
     std::wstring tool = SystemToolPath();
     DWORD attributes = tool.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(tool.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return kSystemToolMissing;

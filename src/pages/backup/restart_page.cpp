@@ -7,8 +7,6 @@
 #include "base/text_store.h"
 #include "app/vevore_app.h"
 
-#include <cstdlib>
-
 namespace {
 
 constexpr COLORREF kWhite = 0xFFFFFF;
@@ -41,12 +39,11 @@ bool CRebootDlg::OnInitDialog() {
     return true;
 }
 
-RestartJob CRebootDlg::MakeJob() const {
-    // The lists are filled by the catalogue and the indexes from them: an
-    // index outside is a bug, not something a user can cause.
+bool CRebootDlg::MakeJob(RestartJob& job) const {
+    // The indexes come from the lists, which a catalogue refresh may have
+    // changed since: a choice outside them starts nothing.
     const auto& preboot = theApp.m_prebootList;
-    if (theApp.m_imageChoice < 0 || static_cast<size_t>(theApp.m_imageChoice) >= preboot.size()) std::abort();
-    RestartJob job;
+    if (theApp.m_imageChoice < 0 || static_cast<size_t>(theApp.m_imageChoice) >= preboot.size()) return false;
     job.disks = theApp.m_diskScanner;
     job.boot = BootInputsOfApplication();
     const COnlinefileinfo& chosen = preboot[theApp.m_imageChoice];
@@ -55,7 +52,7 @@ RestartJob CRebootDlg::MakeJob() const {
     job.directDownload = theApp.m_directDownload != 0;
     if (!job.directDownload) {
         const auto& entries = theApp.m_entryList;
-        if (theApp.m_listSelection < 0 || static_cast<size_t>(theApp.m_listSelection) >= entries.size()) std::abort();
+        if (theApp.m_listSelection < 0 || static_cast<size_t>(theApp.m_listSelection) >= entries.size()) return false;
         const COnlinefileinfo& image = entries[theApp.m_listSelection];
         std::copy(std::begin(theApp.m_optionFlags), std::end(theApp.m_optionFlags), job.task.optionFlags);
         job.task.variant = TaskRequest::kInstall;
@@ -64,12 +61,17 @@ RestartJob CRebootDlg::MakeJob() const {
         job.task.imageNumber = image.number7;
     }
     job.recordChoice = [] { theApp.WriteSelectedImageKey(); };
-    return job;
+    return true;
 }
 
 void CRebootDlg::StartPreparation() {
     if (m_busy) return;
-    RestartJob job = MakeJob();
+    RestartJob job;
+    if (!MakeJob(job)) {
+        // Nothing was armed: the page says so and offers the way back.
+        OnDone(RestartOutcome::kNotStarted);
+        return;
+    }
     if (m_adjust) m_adjust(job);
     m_back.Show(false);
     m_status.SetText(GetText(lit::kRestartPreparing));

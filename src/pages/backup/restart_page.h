@@ -39,7 +39,8 @@ protected:
     void OnRunMessage(WPARAM what, LPARAM code) override;
 
 private:
-    RestartJob MakeJob() const;
+    // False when the choice lies outside the lists: no job.
+    bool MakeJob(RestartJob& job) const;
     void OnDone(RestartOutcome outcome);
     void JoinRun();
     void OnCancel();

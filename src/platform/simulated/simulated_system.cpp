@@ -1,5 +1,9 @@
 #include "platform/simulated/simulated_system.h"
 
+#include "base/file_utils.h"
+#include "base/text_store.h"
+#include "platform/own_folder.h"
+
 namespace platform {
 
 bool SimulatedSystem::RequestReboot() {
@@ -54,6 +58,34 @@ void SimulatedSystem::Configure(const sim::MachineFacts& facts) {
 
 EXECUTION_STATE SimulatedSystem::SetExecutionState(EXECUTION_STATE flags) {
     return executionState_.exchange(flags);
+}
+
+}  // namespace platform
+
+namespace platform {
+
+namespace {
+
+std::wstring MarkerOf(const std::wstring& folder) { return folder + L"\\" + GetText(lit::kSimFolderStanding); }
+
+}  // namespace
+
+FolderStanding SimulatedSystem::InspectOwnFolder(const std::wstring& path) {
+    const FolderStanding standing = StandingFromAttributes(path);
+    if (standing != FolderStanding::kOurs) return standing;
+    HANDLE marker = CreateFileW(MarkerOf(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
+    if (marker == INVALID_HANDLE_VALUE) return standing;
+    char digit = 0;
+    DWORD read = 0;
+    const bool known = ReadFile(marker, &digit, 1, &read, nullptr) && read == 1 && (digit == '2' || digit == '3');
+    CloseHandle(marker);
+    return known ? static_cast<FolderStanding>(digit - '0') : standing;
+}
+
+bool SimulatedSystem::PlantFolder(const std::wstring& path, FolderStanding standing) {
+    if (!CreateFolderTree(path)) return false;
+    return WriteWholeFile(MarkerOf(path), std::string(1, static_cast<char>('0' + static_cast<int>(standing))));
 }
 
 }  // namespace platform

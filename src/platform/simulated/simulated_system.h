@@ -22,6 +22,13 @@ public:
     Firmware FirmwareType() override { return firmware_; }
     EXECUTION_STATE SetExecutionState(EXECUTION_STATE flags) override;
     bool UefiFirmware() override { return uefi_; }
+    // The attributes, then what a test planted there. Wine keeps no owner
+    // and makes no reparse point, so a planted folder carries its standing
+    // in a marker file that moves with it when it is renamed.
+    FolderStanding InspectOwnFolder(const std::wstring& path) override;
+    // Makes a folder at `path` that counts as a junction (kLink) or as
+    // owned by someone else (kForeign).
+    static bool PlantFolder(const std::wstring& path, FolderStanding standing);
 
     // Takes the memory, firmware and clock a description gives.
     void Configure(const sim::MachineFacts& facts);

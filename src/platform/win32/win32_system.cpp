@@ -1,6 +1,9 @@
 #include "platform/win32/win32_system.h"
 
 #include "base/text_store.h"
+#include "platform/own_folder.h"
+
+#include <aclapi.h>
 
 namespace {
 
@@ -77,6 +80,32 @@ Firmware Win32System::FirmwareType() {
 
 EXECUTION_STATE Win32System::SetExecutionState(EXECUTION_STATE flags) {
     return SetThreadExecutionState(flags);
+}
+
+}  // namespace platform
+
+namespace platform {
+
+namespace {
+
+bool OwnedByAdministratorsOrSystem(const std::wstring& path) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                              nullptr, &descriptor) != ERROR_SUCCESS)
+        return false;
+    const bool trusted =
+        owner && (IsWellKnownSid(owner, WinBuiltinAdministratorsSid) || IsWellKnownSid(owner, WinLocalSystemSid));
+    LocalFree(descriptor);
+    return trusted;
+}
+
+}  // namespace
+
+FolderStanding Win32System::InspectOwnFolder(const std::wstring& path) {
+    const FolderStanding standing = StandingFromAttributes(path);
+    if (standing != FolderStanding::kOurs) return standing;
+    return OwnedByAdministratorsOrSystem(path) ? FolderStanding::kOurs : FolderStanding::kForeign;
 }
 
 }  // namespace platform

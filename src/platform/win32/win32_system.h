@@ -14,6 +14,8 @@ public:
     Firmware FirmwareType() override;
     EXECUTION_STATE SetExecutionState(EXECUTION_STATE flags) override;
     bool UefiFirmware() override;
+    // Links and files, then the owner: Administrators or SYSTEM only.
+    FolderStanding InspectOwnFolder(const std::wstring& path) override;
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "common/tool_runtime.h"
 
 #include "core/tool_grammar.h"
+#include "base/library_search.h"
 
 #include <cstdio>
 #include <fstream>
@@ -129,6 +130,7 @@ int Fail(int code, const std::wstring& message) {
 }
 
 int RunTool(const wchar_t* name, ToolBody body) {
+    LoadLibrariesFromSystemOnly();
     ToolContext context;
     context.name = name;
     context.commandLine = ArgumentsText();

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 namespace {
 
@@ -115,6 +116,28 @@ TEST_F(RestartPage, AnUncheckedPreBootFileIsRefusedBeforeAnythingRuns) {
     EXPECT_TRUE(harness.Log().empty());
     EXPECT_TRUE(page.Host().Messages(kRestart).empty());
     EXPECT_FALSE(FileExists(TaskFile()));
+}
+
+// The lists may have changed under the choice (a catalogue refresh): the
+// page refuses, with its way back, and the program goes on.
+TEST_F(RestartPage, AChoiceOutsideTheListsStartsNothing) {
+    for (int which = 0; which < 2; ++which) {
+        SCOPED_TRACE(which);
+        if (which == 0) theApp.m_imageChoice = static_cast<int>(theApp.m_prebootList.size());
+        else theApp.m_listSelection = -1;
+        // The refusal's box is shown before the start returns.
+        std::thread starter([this] { Start(); });
+        HWND box = page.WaitForBox(30000);
+        if (box) PostMessageW(box, WM_COMMAND, IDOK, 0);
+        starter.join();
+        ASSERT_NE(nullptr, box);
+        ASSERT_TRUE(WaitUntil([&] { return page.Visible(CRebootDlg::kBackId); }));
+        EXPECT_FALSE(page.Get().IsBusy());
+        EXPECT_TRUE(harness.Log().empty());
+        EXPECT_FALSE(FileExists(TaskFile()));
+        theApp.m_imageChoice = 2;
+        theApp.m_listSelection = 0;
+    }
 }
 
 // A system that starts through an INI menu would need a loader we do not

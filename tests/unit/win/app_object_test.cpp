@@ -215,6 +215,7 @@ namespace {
 struct SlowWriter {
     std::wstring folder;
     std::wstring libraryCopy;  // copied in last when not empty
+    unsigned result = 0;       // the extraction's result
 };
 
 unsigned __stdcall WriteSlowly(void* argument) {
@@ -224,7 +225,7 @@ unsigned __stdcall WriteSlowly(void* argument) {
         TestFolder::Write(job->folder + L"\\tool" + std::to_wstring(i) + L".exe", "tool");
     }
     if (!job->libraryCopy.empty()) CopyFileTo(job->libraryCopy, job->folder + L"\\VevoreDown.dll", false);
-    return 0;
+    return job->result;
 }
 
 unsigned __stdcall WaitForRelease(void* event) {
@@ -302,6 +303,41 @@ TEST(AppObject, APageNeverWaitsForTheEngineToLoad) {
     theApp.ExitInstance();
     CloseHandle(release);
     theApp.m_workDir = saved;
+}
+
+// An extraction that ended with an error (an item failed its check) does
+// not count: the engine is not loaded although its library is there.
+TEST(AppObject, AFailedExtractionLoadsNothing) {
+    TestFolder work;
+    std::wstring saved = theApp.m_workDir;
+    theApp.m_workDir = work.Path();
+    SlowWriter job{work.Path(), ProgramFolder() + L"\\VevoreDown.dll", 7};
+    theApp.m_extractThread = StartThread(WriteSlowly, &job);
+    ASSERT_NE(nullptr, theApp.m_extractThread);
+    EXPECT_FALSE(theApp.EnsureDownloadEngine());
+    EXPECT_TRUE(FileExists(work / L"VevoreDown.dll"));
+    EXPECT_FALSE(theApp.m_toolsExtracted);
+    CloseHandle(theApp.m_extractThread);
+    theApp.m_extractThread = nullptr;
+    theApp.m_toolsExtracted = true;
+    theApp.m_workDir = saved;
+}
+
+// While the program runs its work folder cannot be renamed or removed
+// from under it; files inside are still written and deleted.
+TEST(AppObject, TheHeldWorkFolderStaysWhereItIs) {
+    TestFolder parent;
+    const std::wstring folder = parent / L"Held123456";
+    ASSERT_TRUE(CreatePrivateFolder(folder));
+    HANDLE hold = HoldFolder(folder);
+    ASSERT_NE(INVALID_HANDLE_VALUE, hold);
+    TestFolder::Write(folder + L"\\tool.exe", "tool");
+    EXPECT_TRUE(DeleteFileW((folder + L"\\tool.exe").c_str()));
+    EXPECT_FALSE(MoveFileW(folder.c_str(), (parent / L"Moved").c_str()));
+    EXPECT_FALSE(RemoveDirectoryW(folder.c_str()));
+    EXPECT_TRUE(IsFolder(folder));
+    CloseHandle(hold);
+    EXPECT_TRUE(MoveFileW(folder.c_str(), (parent / L"Moved").c_str()));
 }
 
 TEST(AppObject, RebootWaitsTwoSecondsThenAsksOnlyThroughThePlatform) {

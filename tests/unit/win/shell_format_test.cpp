@@ -22,16 +22,14 @@ TEST(FormatDuration, WrapsAtOneDay) {
     EXPECT_EQ(L"00:00:05", FormatDuration(86405));
 }
 
-TEST(BrowserCommandFor, AddressIsOneQuotedArgument) {
+// Explorer passes the address to the user's shell: it must stay one
+// argument, whatever it holds.
+TEST(ExplorerCommandFor, AddressIsOneQuotedArgument) {
     std::wstring command;
-    ASSERT_TRUE(BrowserCommandFor(L"\"C:\\b\\browser.exe\" -- \"%1\"", L"https://example.test/a?b=c&d", command));
-    EXPECT_EQ(L"\"C:\\b\\browser.exe\" -- \"https://example.test/a?b=c&d\"", command);
-    ASSERT_TRUE(BrowserCommandFor(L"C:\\b\\old.exe %1", L"http://x.test/", command));
-    EXPECT_EQ(L"C:\\b\\old.exe \"http://x.test/\"", command);
-    ASSERT_TRUE(BrowserCommandFor(L"C:\\b\\plain.exe", L"http://x.test/", command));
-    EXPECT_EQ(L"C:\\b\\plain.exe \"http://x.test/\"", command);
+    ASSERT_TRUE(ExplorerCommandFor(L"C:\\Windows\\explorer.exe", L"https://example.test/a?b=c&d e", command));
+    EXPECT_EQ(L"\"C:\\Windows\\explorer.exe\" \"https://example.test/a?b=c&d e\"", command);
     for (const wchar_t* hostile : {L"http://x.test/\" & calc.exe & \"", L"http://x.test/\r\ncalc", L""})
-        EXPECT_FALSE(BrowserCommandFor(L"C:\\b\\plain.exe %1", hostile, command)) << hostile;
+        EXPECT_FALSE(ExplorerCommandFor(L"C:\\Windows\\explorer.exe", hostile, command)) << hostile;
 }
 
 std::vector<std::wstring> g_launched;
