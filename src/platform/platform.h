@@ -31,6 +31,9 @@ public:
     virtual EXECUTION_STATE SetExecutionState(EXECUTION_STATE flags) = 0;
     // The firmware starts this machine through UEFI (not a BIOS).
     virtual bool UefiFirmware() { return false; }
+    // The running Windows is 32-bit x86: its boot files start only on a BIOS
+    // or on 32-bit UEFI firmware.
+    virtual bool Windows32Bit() = 0;
 };
 
 struct Platform {

@@ -14,6 +14,7 @@ public:
     Firmware FirmwareType() override;
     EXECUTION_STATE SetExecutionState(EXECUTION_STATE flags) override;
     bool UefiFirmware() override;
+    bool Windows32Bit() override;
 };
 
 }  // namespace platform
