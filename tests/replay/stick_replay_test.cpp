@@ -250,7 +250,8 @@ TEST_F(StickReplay, FirstPartitionOnlyHostProtectsItsBootStickAndMakesBothLayout
     // The boot stick is listed with its reason (reviewed on the screenshot)
     // and cannot be chosen: the 32 GB stick stays chosen.
     HWND list = wizard_->Control(kUsb, CUsbMaker::kStickListId);
-    EXPECT_EQ(1, SendMessageW(list, LB_GETCURSEL, 0, 0));
+    // The page may still be reading the list again after the sticks arrived.
+    EXPECT_TRUE(WaitUntil([&] { return SendMessageW(list, LB_GETCURSEL, 0, 0) == 1; }, 10000));
     ChooseStick(0);
     EXPECT_EQ(1, SendMessageW(list, LB_GETCURSEL, 0, 0)) << "the boot stick was chosen";
     guitest::SaveScreenshot(main_, L"replay_stick_boot_stick_listed");

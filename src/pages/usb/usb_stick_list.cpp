@@ -11,6 +11,24 @@ namespace {
 
 constexpr COLORREF kLineText = 0x676767;
 constexpr COLORREF kSelectedFill = 0xF5F2EE;
+constexpr int kReasonLineHeight = 18;
+
+// Draws `text` in `box` a line at a time, broken where the next character
+// would not fit (Chinese has no blanks to break at); the last line that
+// fits takes the rest, cut with an ellipsis only when even that is too long.
+void DrawBrokenLines(HDC dc, const std::wstring& text, RECT box) {
+    for (size_t at = 0; at < text.size() && box.top + kReasonLineHeight <= box.bottom; box.top += kReasonLineHeight) {
+        const bool last = box.top + 2 * kReasonLineHeight > box.bottom;
+        int fit = 0;
+        SIZE size = {};
+        GetTextExtentExPointW(dc, text.c_str() + at, static_cast<int>(text.size() - at), box.right - box.left, &fit,
+                              nullptr, &size);
+        const int count = last || fit <= 0 ? static_cast<int>(text.size() - at) : fit;
+        RECT line = {box.left, box.top, box.right, box.top + kReasonLineHeight};
+        DrawTextW(dc, text.c_str() + at, count, &line, DT_SINGLELINE | DT_TOP | DT_NOPREFIX | DT_END_ELLIPSIS);
+        at += static_cast<size_t>(count);
+    }
+}
 
 }  // namespace
 
@@ -105,10 +123,9 @@ void CMyusbListbox::DrawLine(const DRAWITEMSTRUCT& item) {
     if (protection) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
     DrawTextW(dc, line.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
     if (protection) {
-        // The reason goes on a line of its own: it is too long to share one.
-        text = {text.left, text.top + kLineHeight - 8, item.rcItem.right - 8, item.rcItem.bottom};
-        const std::wstring reason = FillPattern(lit::kUsbLineProtectedPattern, GetText(protection));
-        DrawTextW(dc, reason.c_str(), -1, &text, DT_SINGLELINE | DT_TOP | DT_NOPREFIX | DT_END_ELLIPSIS);
+        // The reason goes on lines of its own: it is too long to share one.
+        text = {text.left, text.top + kLineHeight - 6, item.rcItem.right - 8, item.rcItem.bottom};
+        DrawBrokenLines(dc, FillPattern(lit::kUsbLineProtectedPattern, GetText(protection)), text);
     }
     SelectObject(dc, oldFont);
     SetBkMode(dc, oldMode);

@@ -2,8 +2,8 @@
 // line per stick: a check mark (the selected line is checked), then its
 // letters, disk number, model and size. Each line's string is the disk's
 // device path; the visible text is made when the line is drawn, from the
-// page's scanner. A protected stick is listed greyed, with the reason on a
-// second line, and cannot be selected.
+// page's scanner. A protected stick is listed greyed, with the reason on the
+// lines below, and cannot be selected.
 #pragma once
 #include <windows.h>
 
@@ -27,7 +27,7 @@ public:
     ~CMyusbListbox() override;
     bool Create(const RECT& rect, HWND parent, int id);
     void SetScanner(UsbDiskScanner* scanner) { m_scanner = scanner; }
-    static constexpr int kProtectedLineHeight = 50;
+    static constexpr int kProtectedLineHeight = 66;  // the stick and two lines of its reason
     // The text id (lit::) of why a disk must not be made a stick; null when
     // it may.
     using Protection = std::function<const char*(DWORD diskNumber)>;
