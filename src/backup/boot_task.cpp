@@ -128,26 +128,36 @@ void BootTask::Disarm() {
 
 bool BootTask::IniMenuLoaderPresent() const { return FileExists(in_.workDir + GetText(lit::kPreIniLoader)); }
 
-void BootTask::InstallLocalBootEntry() {
+// The stamp says the entry is installed: it is written only once an entry
+// that starts the image is in place.
+bool BootTask::InstallLocalBootEntry() {
     disks_.MountLetterlessPartitions();
     const std::wstring separator = GetText(lit::kPreSeparator);
     if (!CopyImageForBooting(imageDrive + separator + imageDir + separator + imageName,
                              in_.systemDrive + GetText(lit::kPreFolderB) + imageName)) {
         disks_.UnmountTemporaryLetters();
-        return;
+        return false;
     }
-    std::wstring stamp = in_.systemDrive + GetText(lit::kPreStampName);
-    if (FILE* file = _wfopen(stamp.c_str(), L"w")) {
-        SYSTEMTIME now = Now();
-        fwprintf(file, GetText(lit::kPreStampFormat), now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute);
-        fclose(file);
-    }
+    bool added = false;
     std::vector<BootPartition> partitions = FindBootPartitions();
     if (const BootPartition* first = FirstOnSystemDisk(partitions)) {
-        if (in_.iniBootMenu) AddIniBootEntry(first->letter, true);
-        AddSystemCopyBootEntry(*first, true, true);
+        const bool menuEntry = in_.iniBootMenu && AddIniBootEntry(first->letter, true);
+        added = AddSystemCopyBootEntry(*first, true, true) || menuEntry;
     }
     disks_.UnmountTemporaryLetters();
+    // The copy is kept only for an entry that starts it.
+    if (!added) DeleteFileForced((in_.systemDrive + GetText(lit::kPreFolderB) + imageName).c_str());
+    return added && WriteLocalStamp();
+}
+
+bool BootTask::WriteLocalStamp() {
+    std::wstring stamp = in_.systemDrive + GetText(lit::kPreStampName);
+    FILE* file = _wfopen(stamp.c_str(), L"w");
+    if (!file) return false;
+    SYSTEMTIME now = Now();
+    const bool written =
+        fwprintf(file, GetText(lit::kPreStampFormat), now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute) > 0;
+    return fclose(file) == 0 && written;
 }
 
 void BootTask::RemoveLocalBootEntry() {

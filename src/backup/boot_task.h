@@ -79,7 +79,9 @@ public:
     // the next start. Zero means the restart would not reach the pre-boot
     // environment. A stop (SetCancel) ends it after the command in hand.
     int PrepareVevOreBoot();
-    void InstallLocalBootEntry();
+    // False when no entry that starts the image could be made (no stamp
+    // is written then).
+    bool InstallLocalBootEntry();
     void RemoveLocalBootEntry();
     // Written under a temporary name, read back and deciphered, then moved
     // into place: false when any of it failed (nothing of it is left then).
@@ -105,6 +107,7 @@ public:
     bool AddImageBootEntry(const BootPartition& partition);
     bool AddSystemCopyBootEntry(const BootPartition& partition, bool keepNextBoot, bool reuseIdentifiers);
     void RemoveBootEntries(const BootPartition& partition);
+    bool WriteLocalStamp();
 
     // The partitions the firmware may start from, in summary order.
     std::vector<BootPartition> FindBootPartitions() const;

@@ -40,6 +40,7 @@ public:
     int Result() const { return m_result; }
     int SecondsLeft() const { return m_secondsLeft; }
     const std::wstring& TitleWord() const { return m_title; }
+    const std::wstring& Message() const { return m_message; }
     SIZE BoxSize() const { return {m_width, m_height}; }
 
 protected:

@@ -110,6 +110,13 @@ SectorZeroCheck CheckRefreshSector(const uint8_t (&sector)[512], bool hasArea, d
     return SectorZeroCheck::kOk;
 }
 
+uint32_t WriteTimeLimitMs(uint32_t baseMs, uint64_t bytes) {
+    constexpr uint64_t kLongest = 0xFFFFFFFEull;  // one short of INFINITE
+    const uint64_t rest = bytes % kSlowStickBytesPerSecond;
+    const uint64_t writing = bytes / kSlowStickBytesPerSecond * 1000 + rest * 1000 / kSlowStickBytesPerSecond;
+    return static_cast<uint32_t>(writing >= kLongest - baseMs ? kLongest : baseMs + writing);
+}
+
 const wchar_t* SectorZeroCheckName(SectorZeroCheck check) {
     switch (check) {
     case SectorZeroCheck::kOk: return L"ok";

@@ -67,6 +67,11 @@ constexpr uint64_t kFat32FileLimit = (4ull << 30) - 1;
 constexpr uint64_t kFat32FormatLimit = 32ull << 30;
 DataFileSystem ChooseDataFileSystem(uint64_t imageBytes, bool imageSplit, uint64_t dataBytes);
 
+// How long a tool that writes `bytes` to a stick may take: `baseMs` and the
+// bytes at the rate of a slow USB 2.0 stick, short of an endless wait.
+constexpr uint64_t kSlowStickBytesPerSecond = 2ull << 20;
+uint32_t WriteTimeLimitMs(uint32_t baseMs, uint64_t bytes);
+
 // The refresh's look at sector 0 of the stick.
 enum class SectorZeroCheck {
     kOk,

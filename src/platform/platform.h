@@ -45,6 +45,9 @@ public:
     virtual bool UefiFirmware() { return false; }
     // What stands at `path`, examined without following a link.
     virtual FolderStanding InspectOwnFolder(const std::wstring& path) = 0;
+    // The running Windows is 32-bit x86: its boot files start only on a BIOS
+    // or on 32-bit UEFI firmware.
+    virtual bool Windows32Bit() = 0;
 };
 
 struct Platform {

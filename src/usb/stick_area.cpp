@@ -55,7 +55,7 @@ void StickArea::WriteBuiltImage(size_t index, int variant) {
         if (!steps_.Stopped()) steps_.Warn(StickFormat(GetText(lit::kStickWarnStep), GetText(lit::kStickStepImage), 1));
         return;
     }
-    steps_.Allow(steps_.WriteWatched(commands_.WriteArea(image, name), name), GetText(lit::kStickStepAreaWrite));
+    steps_.Allow(steps_.WriteWatched(commands_.WriteArea(image, name), name, image), GetText(lit::kStickStepAreaWrite));
     job.machine->DeleteFileAt(image);
 }
 
@@ -64,15 +64,17 @@ bool StickArea::FormatAndWrite(uint32_t sizeMB) {
     steps_.Status(GetText(lit::kStickStatusAreaFormat));
     if (!steps_.Require(steps_.Write(commands_.FormatArea(sizeMB)), GetText(lit::kStickStepAreaFormat))) return false;
     const StickRecord& main = job.settings->components[4];
-    if (!steps_.Require(steps_.WriteWatched(commands_.WriteArea(files_.LocalFile(main), L""), main.record.displayName),
+    const std::wstring mainFile = files_.LocalFile(main);
+    if (!steps_.Require(steps_.WriteWatched(commands_.WriteArea(mainFile, L""), main.record.displayName, mainFile),
                         GetText(lit::kStickStepMainImage)))
         return false;
     WriteBuiltImage(2, 1);
     WriteBuiltImage(0, 0);
     const StickRecord& extra = job.settings->extra;
     if (!steps_.Stopped() && extra.Present() && job.machine->FileExists(files_.LocalFile(extra))) {
-        steps_.Allow(steps_.WriteWatched(commands_.WriteArea(files_.LocalFile(extra), job.settings->extraLabel),
-                                         job.settings->extraLabel),
+        const std::wstring extraFile = files_.LocalFile(extra);
+        steps_.Allow(steps_.WriteWatched(commands_.WriteArea(extraFile, job.settings->extraLabel),
+                                         job.settings->extraLabel, extraFile),
                      GetText(lit::kStickStepAreaWrite));
     }
     return !steps_.Stopped();

@@ -3,12 +3,9 @@
 #include "base/text_store.h"
 #include "usb/stick_procedures.h"
 
-namespace {
-
-// The data partition (table entry 1) of a stick with more than one volume:
-// the first letter may be the small boot partition, which neither takes the
+// The first letter may be the small boot partition, which neither takes the
 // system image nor may become NTFS.
-std::wstring DataLetter(UsbDiskScanner& scanner, int disk) {
+std::wstring StickDataLetter(UsbDiskScanner& scanner, int disk) {
     scanner.Refresh();
     int count = 0;
     std::wstring letter;
@@ -17,7 +14,12 @@ std::wstring DataLetter(UsbDiskScanner& scanner, int disk) {
     return scanner.GetFirstLetterOfDisk(disk, letter) ? letter : std::wstring();
 }
 
-}  // namespace
+bool HoldsUefiLoader(const std::wstring& letter) {
+    if (letter.empty()) return false;
+    for (const char* loader : {lit::kStickEfiLoader, lit::kStickEfiLoaderIa32})
+        if (GetFileAttributesW((letter + GetText(loader)).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    return false;
+}
 
 void BindStickWork(StickWorkOrder& order, const StickJob& job, const StickWriterInputs& writer,
                    UsbDiskScanner& scanner) {
@@ -32,5 +34,5 @@ void BindStickWork(StickWorkOrder& order, const StickJob& job, const StickWriter
     order.calls.stopped = [job] { return job.Stopped(); };
     StickGuard* guard = job.guard;
     order.checkStick = [guard] { return guard && guard->Recheck() == GuardResult::kOk; };
-    order.stickLetter = [&scanner, disk = job.diskNumber] { return DataLetter(scanner, disk); };
+    order.stickLetter = [&scanner, disk = job.diskNumber] { return StickDataLetter(scanner, disk); };
 }

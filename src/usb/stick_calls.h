@@ -14,3 +14,10 @@
 // The local boot entry is the caller's.
 void BindStickWork(StickWorkOrder& order, const StickJob& job, const StickWriterInputs& writer,
                    UsbDiskScanner& scanner);
+
+// The stick's data letter ("E:"): its only volume, or its data partition
+// (table entry 1) when it has more; empty when it has none.
+std::wstring StickDataLetter(UsbDiskScanner& scanner, int disk);
+// The volume under `letter` carries a UEFI loader: made NTFS, the stick
+// would no longer start on UEFI.
+bool HoldsUefiLoader(const std::wstring& letter);

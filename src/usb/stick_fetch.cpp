@@ -37,18 +37,24 @@ std::vector<DownloadItem> StickFetchItems(const StickFetchOrder& order) {
     if (!order.settings || !order.links) return items;
     StickSettings& settings = *order.settings;
     if (order.jobKind == 1) {
-        if (settings.ValidComponent(settings.componentB))
-            items.push_back(ComponentItem(settings.components[static_cast<size_t>(settings.componentB)], order, 0));
+        // The entry starts component C: it is fetched with B.
+        std::vector<int> wanted = {settings.componentB};
+        if (settings.componentC != settings.componentB) wanted.push_back(settings.componentC);
+        for (int index : wanted)
+            if (settings.ValidComponent(index))
+                items.push_back(ComponentItem(settings.components[static_cast<size_t>(index)], order, 0));
         return items;
     }
-    if (order.jobKind != 0 || order.fetchNothing) return items;
+    // Building the image takes what making a stick takes, without the
+    // system image.
+    if ((order.jobKind != 0 && order.jobKind != 2) || order.fetchNothing) return items;
     // Every listed component (C is one of them): the procedures copy 0 and
     // 1 or 2, write 4 into the area, size the area by 3, and refuse to
     // start without 0, 4 and C.
     for (StickRecord& component : settings.components)
         items.push_back(ComponentItem(component, order, kFetchComponent));
     if (settings.extra.Present()) items.push_back(ComponentItem(settings.extra, order, kFetchComponent));
-    if (order.withSystemImage && order.systemImage) {
+    if (order.jobKind == 0 && order.withSystemImage && order.systemImage) {
         DownloadItem image;
         image.record = order.systemImage;
         image.links = LinksOf(*order.systemImage, *order.links);

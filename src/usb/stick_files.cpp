@@ -24,14 +24,11 @@ bool StickFiles::CopyComponentToStick(const StickRecord& record, const std::wstr
 void StickFiles::CopyComponents(const std::wstring& folder) {
     const StickSettings& settings = *steps_.Job().settings;
     StickMachine& machine = *steps_.Job().machine;
+    // The check record holds the digest the catalogue gave for each image
+    // the stick's menu may start: component 0 and the EFI image C.
+    std::wstring record;
     const StickRecord& first = settings.components[0];
-    if (CopyComponentToStick(first, folder + first.record.fileName)) {
-        // The check record beside it: the digest the catalogue gave.
-        std::wstring line = StickFormat(GetText(lit::kStickCheckLine), first.record.expectedHash.c_str(),
-                                        first.record.fileName.c_str());
-        std::wstring check = folder + settings.baseName + GetText(lit::kStickCheckSuffix);
-        if (overwrite_ || !machine.FileExists(check)) machine.WriteTextFile(check, line);
-    }
+    if (CopyComponentToStick(first, folder + first.record.fileName)) record += RecordLine(first);
     // Component 1, or component 2 when 1 is not there.
     int copied = 0;
     for (int i = 1; i <= 2 && copied == 0; ++i) {
@@ -41,10 +38,16 @@ void StickFiles::CopyComponents(const std::wstring& folder) {
     // The EFI image C is what the store entries start: it goes on the stick
     // whichever component it is.
     int c = settings.componentC;
-    if (settings.ValidComponent(c) && c != 0 && c != copied) {
+    if (settings.ValidComponent(c) && c != 0) {
         const StickRecord& image = settings.components[static_cast<size_t>(c)];
-        CopyComponentToStick(image, folder + image.record.fileName);
+        if (c == copied || CopyComponentToStick(image, folder + image.record.fileName)) record += RecordLine(image);
     }
+    std::wstring check = folder + settings.baseName + GetText(lit::kStickCheckSuffix);
+    if (!record.empty() && (overwrite_ || !machine.FileExists(check))) machine.WriteTextFile(check, record);
+}
+
+std::wstring StickFiles::RecordLine(const StickRecord& record) {
+    return StickFormat(GetText(lit::kStickCheckLine), record.record.expectedHash.c_str(), record.record.fileName.c_str());
 }
 
 bool StickFiles::CopySupportFile(const std::wstring& folder) {
@@ -106,7 +109,7 @@ bool StickFiles::CopyBootManagers(const std::wstring& root) {
         const char* source;  // in the Windows folder
         const char* target;  // in the image
     } managers[] = {{lit::kStickPcatBootManager, lit::kStickBootManager},
-                    {lit::kStickEfiBootManager, lit::kStickEfiLoader}};
+                    {lit::kStickEfiBootManager, job.windows32 ? lit::kStickEfiLoaderIa32 : lit::kStickEfiLoader}};
     for (const auto& manager : managers) {
         std::wstring source = job.windowsFolder + GetText(manager.source);
         if (!job.machine->FileExists(source) || !job.machine->CopyFileTo(source, root + GetText(manager.target), true))

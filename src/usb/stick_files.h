@@ -41,6 +41,8 @@ private:
     bool CreateStores(const std::wstring& root, const std::wstring& entryImage, bool onStick);
     // The running Windows' boot managers for BIOS and UEFI under `root`.
     bool CopyBootManagers(const std::wstring& root);
+    // "<digest> *<file>" of the record.
+    static std::wstring RecordLine(const StickRecord& record);
     // The job fails: `name` cannot go into a store command as one value.
     bool RefuseName(const std::wstring& name);
     // The entry of store 0 (BIOS) or 1 (UEFI) under `root` for the image.

@@ -84,6 +84,9 @@ struct StickJob {
     // Windows' boot-file command by full path (SystemCommandPath); the store
     // tool is the work folder's forwarder.
     std::wstring bootFileProgram;
+    // The running Windows is 32-bit: its UEFI boot manager is an IA32
+    // loader, which 64-bit firmware would refuse under the x64 name.
+    bool windows32 = false;
     // The system image the job puts on the data partition (0: none), and
     // whether it comes in two parts (each part then fits FAT32).
     uint64_t systemImageBytes = 0;

@@ -51,9 +51,9 @@ void RecordingStickRunner::ScriptOutput(const std::wstring& name, std::wstring o
     outputs_[name] = std::move(output);
 }
 
-int RecordingStickRunner::Next(const std::wstring& program, const std::wstring& arguments) {
+int RecordingStickRunner::Next(const std::wstring& program, const std::wstring& arguments, DWORD limitMs) {
     std::wstring name = StickCommand{program, arguments}.Name();
-    lines_.push_back({name, arguments});
+    lines_.push_back({name, arguments, limitMs});
     std::vector<int>& codes = exits_[name];
     int code = 0;
     if (!codes.empty()) {
@@ -64,20 +64,20 @@ int RecordingStickRunner::Next(const std::wstring& program, const std::wstring& 
     return code;
 }
 
-int RecordingStickRunner::Run(const std::wstring& program, const std::wstring& arguments, DWORD) {
-    return Next(program, arguments);
+int RecordingStickRunner::Run(const std::wstring& program, const std::wstring& arguments, DWORD limitMs) {
+    return Next(program, arguments, limitMs);
 }
 
-int RecordingStickRunner::RunWatched(const std::wstring& program, const std::wstring& arguments, DWORD,
+int RecordingStickRunner::RunWatched(const std::wstring& program, const std::wstring& arguments, DWORD limitMs,
                                      const std::function<void(int percent)>& progress) {
-    int code = Next(program, arguments);
+    int code = Next(program, arguments, limitMs);
     if (code == 0 && progress) progress(100);
     return code;
 }
 
-CapturedRun RecordingStickRunner::Capture(const std::wstring& program, const std::wstring& arguments, DWORD) {
+CapturedRun RecordingStickRunner::Capture(const std::wstring& program, const std::wstring& arguments, DWORD limitMs) {
     CapturedRun run;
-    run.code = Next(program, arguments);
+    run.code = Next(program, arguments, limitMs);
     run.output = outputs_[StickCommand{program, arguments}.Name()];
     return run;
 }

@@ -26,6 +26,7 @@ public:
     struct Line {
         std::wstring name;  // the program's file name without ".exe"
         std::wstring arguments;
+        DWORD limitMs = 0;  // the time the program was given
     };
     // Sees every command that ends with 0 (the planned stick follows the
     // partitioner through it).
@@ -48,7 +49,7 @@ public:
     const std::vector<Line>& Lines() const { return lines_; }
 
 private:
-    int Next(const std::wstring& program, const std::wstring& arguments);
+    int Next(const std::wstring& program, const std::wstring& arguments, DWORD limitMs);
 
     Observer observer_;
     std::map<std::wstring, std::vector<int>> exits_;

@@ -1,6 +1,7 @@
 #include "usb/stick_steps.h"
 
 #include "base/text_store.h"
+#include "core/stick_sizes.h"
 
 StickSteps::StickSteps(const StickJob& job, StickResult& result) : job_(job), result_(result) {}
 
@@ -48,14 +49,14 @@ int StickSteps::WriteTwice(const StickCommand& command) {
     return code;
 }
 
-int StickSteps::WriteWatched(const StickCommand& command, const std::wstring& name) {
+int StickSteps::WriteWatched(const StickCommand& command, const std::wstring& name, const std::wstring& source) {
     Status(StickFormat(GetText(lit::kStickStatusAreaWrite), name.c_str()));
     if (!MayWrite()) return kStepStopped;
     auto progress = [this, &name](int percent) {
         Status(StickFormat(GetText(lit::kStickStatusAreaWriting), name.c_str(), percent));
     };
-    return Finish(command, job_.runner->RunWatched(command.program, command.arguments, job_.areaWriteTimeoutMs, progress),
-                  true);
+    const DWORD limit = core::stick::WriteTimeLimitMs(job_.areaWriteTimeoutMs, job_.machine->FileSize(source));
+    return Finish(command, job_.runner->RunWatched(command.program, command.arguments, limit, progress), true);
 }
 
 int StickSteps::Run(const StickCommand& command) {

@@ -27,7 +27,8 @@ public:
     int WriteTwice(const StickCommand& command);
     // A write into the hidden area: its console's dots become a percentage
     // after `name` in status line 1.
-    int WriteWatched(const StickCommand& command, const std::wstring& name);
+    // The limit grows with the bytes of `source`, the file written.
+    int WriteWatched(const StickCommand& command, const std::wstring& name, const std::wstring& source);
     // A run that does not touch the stick (the image builder on a folder).
     int Run(const StickCommand& command);
     CapturedRun Capture(const StickCommand& command);

@@ -5,8 +5,10 @@
 #include "base/process_runner.h"
 #include "base/system_command.h"
 #include "base/text_store.h"
+#include "core/stick_sizes.h"
 #include "online/download_texts.h"
 #include "online/image_store.h"
+#include "usb/stick_commands.h"
 #include "usb/stick_ladder.h"
 
 namespace {
@@ -24,6 +26,13 @@ StickWorkEnd Ended(StickWorkEnd::Kind kind, std::wstring text, bool refresh = tr
     end.refresh = refresh;
     return end;
 }
+
+StickWorkEnd SelfClosing(StickWorkEnd end) {
+    end.selfClosing = true;
+    return end;
+}
+
+StickWorkEnd NoStick() { return SelfClosing(Ended(StickWorkEnd::kFailed, GetText(lit::kUsbNoStick))); }
 
 }  // namespace
 
@@ -76,7 +85,9 @@ void StickWork::EndFetchFailed(int code) {
     const std::wstring name = fetch_.NameOf(fetch_.CurrentIndex());
     std::wstring text = code == kFailEngineMissing ? DownloadFailureText(kFailEngineMissing)
                                                    : FillPattern(lit::kUsbFetchFailedPattern, name) + DownloadFailureText(code);
-    Report(Ended(StickWorkEnd::kFailed, text, false));
+    StickWorkEnd end = Ended(StickWorkEnd::kFailed, text, false);
+    end.selfClosing = code == kFailEngineMissing;
+    Report(end);
 }
 
 void StickWork::Report(const StickWorkEnd& end) {
@@ -121,7 +132,8 @@ StickWorkEnd StickWork::RunJob() {
 }
 
 StickWorkEnd StickWork::MakeStick() {
-    if (!order_.checkStick || !order_.checkStick()) return Ended(StickWorkEnd::kFailed, GetText(lit::kUsbNoStick));
+    if (ConversionRunning()) return Ended(StickWorkEnd::kFailed, GetText(lit::kUsbConvertStillRunning));
+    if (!order_.checkStick || !order_.checkStick()) return NoStick();
     if (!order_.calls.make) return Ended(StickWorkEnd::kFailed, GetText(lit::kUsbMakeFailed));
     if (order_.updateMode) {
         const StickResult outcome = order_.calls.make(StickMode::kRefresh);
@@ -225,39 +237,55 @@ StickWorkEnd StickWork::BuildImage() {
 }
 
 StickWorkEnd StickWork::Restore() {
-    if (!order_.checkStick || !order_.checkStick()) return Ended(StickWorkEnd::kFailed, GetText(lit::kUsbNoStick));
+    if (ConversionRunning()) return Ended(StickWorkEnd::kFailed, GetText(lit::kUsbConvertStillRunning));
+    if (!order_.checkStick || !order_.checkStick()) return NoStick();
     Status(1, GetText(lit::kUsbRestoring));
     const std::wstring tool = order_.workFolder + L"\\" + GetText(lit::kUsbRestoreTool);
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (cancelled_ || !order_.checkStick()) break;
         if (RunAndWait(tool, order_.restoreArguments, order_.toolTimeoutMs) == 0)
-            return Ended(StickWorkEnd::kDone, GetText(lit::kUsbRestored));
+            return SelfClosing(Ended(StickWorkEnd::kDone, GetText(lit::kUsbRestored)));
     }
-    return Ended(StickWorkEnd::kFailed, GetText(lit::kUsbRestoreFailed));
+    return SelfClosing(Ended(StickWorkEnd::kFailed, GetText(lit::kUsbRestoreFailed)));
+}
+
+bool StickWork::ConversionRunning() const {
+    return conversion_.Started() && conversion_.Wait(0) == kRunTimedOut;
 }
 
 // Windows' conversion program, by its full path, asks for the volume's
-// current label on standard input before it converts; it gets it there.
+// current label on standard input before it converts; it gets it there. A
+// volume cut off half converted is lost: the program is never ended, and
+// its limit grows with the volume's size.
 StickWorkEnd StickWork::ConvertFileSystem() {
-    if (!order_.checkStick || !order_.checkStick()) return Ended(StickWorkEnd::kFailed, GetText(lit::kUsbNoStick));
+    if (ConversionRunning()) return Ended(StickWorkEnd::kFailed, GetText(lit::kUsbConvertStillRunning));
+    if (!order_.checkStick || !order_.checkStick()) return NoStick();
     Status(1, GetText(lit::kUsbReadingFileSystem));
     const std::wstring letter = order_.stickLetter ? order_.stickLetter() : std::wstring();
     wchar_t label[MAX_PATH + 1] = {};
     wchar_t system[MAX_PATH + 1] = {};
     const std::wstring root = letter + L"\\";
+    ULARGE_INTEGER volumeBytes = {};
     if (letter.empty() ||
         !GetVolumeInformationW(root.c_str(), label, MAX_PATH + 1, nullptr, nullptr, nullptr, system, MAX_PATH + 1))
-        return Ended(StickWorkEnd::kFailed, GetText(lit::kUsbConvertFailed));
+        return SelfClosing(Ended(StickWorkEnd::kFailed, GetText(lit::kUsbConvertFailed)));
     if (wcscmp(system, GetText(lit::kUsbFileSystemNtfs)) == 0)
-        return Ended(StickWorkEnd::kDone, GetText(lit::kUsbAlreadyNtfs), false);
+        return SelfClosing(Ended(StickWorkEnd::kDone, GetText(lit::kUsbAlreadyNtfs), false));
     if (wcscmp(system, GetText(lit::kUsbFileSystemExFat)) == 0)
-        return Ended(StickWorkEnd::kDone, GetText(lit::kUsbCannotConvertExFat), false);
+        return SelfClosing(Ended(StickWorkEnd::kDone, GetText(lit::kUsbCannotConvertExFat), false));
     Status(1, GetText(lit::kUsbConverting));
-    const std::wstring program = SystemCommandPath(GetText(lit::kUsbConvertProgram));
-    const std::wstring arguments = FillPattern(lit::kUsbConvertArguments, letter);
-    ChildProcess child = StartProcess(program, arguments, std::wstring(label) + L"\r\n");
-    int code = child.Started() ? child.Wait(order_.toolTimeoutMs) : kRunNotStarted;
-    if (code == kRunTimedOut) child.Terminate(1);
-    return code == 0 ? Ended(StickWorkEnd::kDone, GetText(lit::kUsbConverted))
-                     : Ended(StickWorkEnd::kFailed, GetText(lit::kUsbConvertFailed));
+    GetDiskFreeSpaceExW(root.c_str(), nullptr, &volumeBytes, nullptr);
+    const std::wstring program =
+        order_.convertProgram.empty() ? SystemCommandPath(GetText(lit::kUsbConvertProgram)) : order_.convertProgram;
+    const std::wstring pattern =
+        order_.convertArguments.empty() ? GetText(lit::kUsbConvertArguments) : order_.convertArguments;
+    ChildProcess child = StartProcess(program, StickFormat(pattern.c_str(), letter.c_str()), std::wstring(label) + L"\r\n");
+    const int code = child.Started() ? child.Wait(core::stick::WriteTimeLimitMs(order_.toolTimeoutMs, volumeBytes.QuadPart))
+                                     : kRunNotStarted;
+    if (code == kRunTimedOut) {
+        conversion_ = std::move(child);
+        return SelfClosing(Ended(StickWorkEnd::kFailed, GetText(lit::kUsbConvertStillRunning)));
+    }
+    return code == 0 ? SelfClosing(Ended(StickWorkEnd::kDone, GetText(lit::kUsbConverted)))
+                     : SelfClosing(Ended(StickWorkEnd::kFailed, GetText(lit::kUsbConvertFailed)));
 }

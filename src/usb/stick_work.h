@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/child_process.h"
 #include "base/worker.h"
 #include "usb/stick_fetch.h"
 #include "usb/stick_job.h"
@@ -53,12 +54,19 @@ struct StickWorkOrder {
     std::function<std::wstring()> stickLetter;
     std::function<bool()> cancelled;  // set when the program is closing
     DWORD toolTimeoutMs = 300000;
+    // Windows' conversion program by full path, and its arguments with %ls
+    // for the letter (empty: Windows' own).
+    std::wstring convertProgram;
+    std::wstring convertArguments;
 };
 
 struct StickWorkEnd {
     enum Kind { kDone, kFailed, kStopped } kind = kDone;
     std::wstring text;
     bool refresh = true;  // back to the stick page with a rescan
+    // The box closes itself after ten seconds (a stick that is gone, the
+    // restore and the conversion, an engine that cannot be loaded).
+    bool selfClosing = false;
 };
 
 class StickWorkSink : public StickFetchSink {
@@ -109,6 +117,9 @@ private:
     StickWorkEnd BuildImage();
     StickWorkEnd Restore();
     StickWorkEnd ConvertFileSystem();
+    // A conversion that outlasted its limit still runs (it is never ended
+    // from here): no disk job starts until it has ended.
+    bool ConversionRunning() const;
     StickWorkEnd Finished(const StickResult& outcome, const char* success, std::vector<std::wstring> notes);
     void EndFetchFailed(int code);
     void Status(int line, const std::wstring& text) { sink_.OnStatus(line, text); }
@@ -118,6 +129,7 @@ private:
     StickWorkSink& sink_;
     StickFetch fetch_;
     StickWorkOrder order_;
+    ChildProcess conversion_;
     Worker<StickWorkEnd> job_;
     bool jobStarted_ = false;  // this work's job has started (page thread)
     std::atomic<bool> cancelled_{false};

@@ -252,7 +252,7 @@ TEST_F(BootPreparation, LocalEntryIsInstalledThenRemoved) {
     // A copy left by an earlier install is replaced by the image just verified.
     TestFolder::Write(systemDrive + L"\\VevoreBoot\\vpe.wim", "older image");
     BootTask task = Task(Inputs());
-    task.InstallLocalBootEntry();
+    EXPECT_TRUE(task.InstallLocalBootEntry());
     // The store lies in the EFI partition's folder again: its temporary
     // letter is gone.
     const std::wstring espLetter = LetterOf(L"EFI System");
@@ -294,6 +294,16 @@ TEST_F(BootPreparation, LocalEntryIsInstalledThenRemoved) {
     EXPECT_FALSE(FileExists(store + L".12161745"));
 }
 
+// The stamp says an entry starts the image: a store tool that cannot make
+// the entry leaves no stamp, no copy, and the install says it failed.
+TEST_F(BootPreparation, LocalEntryThatCannotBeMadeLeavesNoStamp) {
+    harness.Script(L"/create => 5\n");
+    BootTask task = Task(Inputs());
+    EXPECT_FALSE(task.InstallLocalBootEntry());
+    EXPECT_FALSE(FileExists(systemDrive + L"\\VevoreBoot\\installed.txt"));
+    EXPECT_FALSE(FileExists(systemDrive + L"\\VevoreBoot\\vpe.wim"));
+}
+
 // A copy that is booted is the checked image: one left in the boot folder
 // before, with other bytes, is replaced; one that cannot be made right
 // gives no permanent entry.
@@ -313,7 +323,7 @@ TEST_F(BootPreparation, CopiesForBootingAreTheCheckedImage) {
         return 1;
     });
     const size_t commands = harness.Log().size();
-    failing.InstallLocalBootEntry();
+    EXPECT_FALSE(failing.InstallLocalBootEntry());
     EXPECT_FALSE(FileExists(systemDrive + L"\\VevoreBoot\\vpe.wim"));
     EXPECT_EQ(commands, harness.Log().size());
     EXPECT_EQ(1, CountContaining(notes, GetText(lit::kPreJournalCopyDiffers)));

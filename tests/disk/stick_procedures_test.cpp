@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <set>
 
 namespace {
@@ -58,7 +59,12 @@ public:
         copies.insert(target);
         return true;
     }
+    uint64_t FileSize(const std::wstring& path) override {
+        auto size = sizes.find(path);
+        return size == sizes.end() ? 0 : size->second;
+    }
     std::set<std::wstring> missing;
+    std::map<std::wstring, uint64_t> sizes;
     std::set<std::wstring> copies;
 };
 
@@ -376,6 +382,38 @@ TEST(StickProcedures, WithoutTheBootFileCommandTheStoresAreOurOwn) {
     missing.planned->missing.insert(L"C:\\Windows\\Boot\\PCAT\\bootmgr");
     EXPECT_EQ(StickResult::Kind::kFailure, missing.Run(StickMode::kTwoPartition).kind);
     EXPECT_EQ(L"bcdboot C:\\Windows /s D: /f ALL", missing.Last()) << "nothing after the failed copy";
+}
+
+// 32-bit Windows has an IA32 UEFI boot manager: where the program copies it
+// (a host without /f, and the stick image) it keeps the name 32-bit UEFI
+// firmware starts, never the x64 one.
+TEST(StickProcedures, On32BitWindowsTheUefiLoaderIsNamedForIa32) {
+    for (int built = 0; built < 2; ++built) {
+        Job j;
+        j.job.windows32 = true;
+        j.runner.ScriptExits(L"bcdboot", {1});
+        StickResult result = built ? StickProcedures(j.job).BuildStickImage(L"C:\\VevoreImages\\Vevore.img")
+                                   : j.Run(StickMode::kOnePartition);
+        EXPECT_TRUE(result.Succeeded()) << ToUtf8(result.reason) << "\n" << ToUtf8(j.Lines());
+        const std::wstring root = built ? L"C:\\Vevore\\work\\stickimage\\Vevore.stage" : L"D:";
+        EXPECT_EQ(1u, j.planned->copies.count(root + L"\\EFI\\Boot\\bootia32.efi")) << built;
+        EXPECT_EQ(0u, j.planned->copies.count(root + L"\\EFI\\Boot\\bootx64.efi")) << built;
+    }
+}
+
+// A large pre-boot image on a slow stick is given the time its bytes take
+// to write; small files keep the base limit.
+TEST(StickProcedures, AreaWritesHaveTheTimeTheirBytesTake) {
+    Job j;
+    j.job.areaWriteTimeoutMs = 600000;
+    j.planned->sizes[L"C:\\VevoreImages\\VevoreUsb\\pe.wim"] = 3ull << 29;  // 1.5 GiB
+    ASSERT_TRUE(j.Run(StickMode::kTwoPartition).Succeeded()) << ToUtf8(j.Lines());
+    std::vector<DWORD> limits;
+    for (const auto& line : j.runner.Lines())
+        if (line.name == L"varea" && line.arguments.find(L"/write") != std::wstring::npos) limits.push_back(line.limitMs);
+    ASSERT_EQ(3u, limits.size()) << ToUtf8(j.Lines());
+    EXPECT_EQ(600000u + 768000u, limits[0]) << "pe.wim";
+    EXPECT_EQ(600000u, limits[1]);
 }
 
 // The image gets what the boot-file command leaves on a volume: Windows' own

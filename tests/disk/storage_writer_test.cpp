@@ -242,7 +242,7 @@ TEST(StickWritesOldWindows, OnlyTheFirstPartitionOfRemovableMediaIsMounted) {
 
 TEST(MachineDescription, StickAdditionsSurviveARoundTrip) {
     const char* text =
-        "[machine]\nremovablefirstonly = 1\n"
+        "[machine]\nremovablefirstonly = 1\nhost32 = 1\n"
         "[disk]\npath = \\\\?\\usbstor#x\nnumber = 2\nbus = usb\nremovable = 1\ngeometry = 100 255 63 512\n"
         "style = mbr\nsignature = 0x1\nbootcode = 0123456789ABCDEF0123456789abcdef\nsectors = sectors\\disk2.bin\n"
         "[partition]\nnumber = 1\noffset = 1M\nlength = 100M\ntype = 0x0C\nletter = E:\nfs = FAT32\nfail = lock\n"
@@ -254,6 +254,7 @@ TEST(MachineDescription, StickAdditionsSurviveARoundTrip) {
     ASSERT_EQ(1u, machine.disks.size());
     const auto& disk = machine.disks[0];
     EXPECT_TRUE(machine.removableFirstOnly);
+    EXPECT_TRUE(machine.facts.windows32);
     EXPECT_EQ(L"0123456789abcdef0123456789abcdef", disk.bootCode);
     EXPECT_EQ(L"sectors\\disk2.bin", disk.sectorsFile);
     EXPECT_EQ(platform::sim::kFailVolumeLock, disk.partitions[0].failures);

@@ -63,6 +63,11 @@ StagedMachine::~StagedMachine() {
 
 void StagedMachine::Script(const std::string& lines) const { WriteBytes(folder_ + L"\\bcd.script", lines); }
 
+void StagedMachine::AddMachineFacts(const std::string& lines) const {
+    const std::wstring description = folder_ + L"\\VevoreSim.machine";
+    WriteBytes(description, ReadBytes(description) + "\n[machine]\n" + lines);
+}
+
 bool Wizard::WaitShown(int templateId, DWORD timeoutMs) const {
     return guitest::WaitUntil([&] { return IsWindowVisible(Page(templateId)) != FALSE; }, timeoutMs);
 }

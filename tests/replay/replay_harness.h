@@ -24,6 +24,9 @@ public:
     const std::wstring& Folder() const { return folder_; }
     // "substring => code" lines: the stand-in's answers.
     void Script(const std::string& lines) const;
+    // More [machine] facts for the staged description ("key = value" lines),
+    // before the program starts.
+    void AddMachineFacts(const std::string& lines) const;
     std::wstring Snapshot() const { return folder_ + L"\\VevoreSim.restart"; }
 
 private:

@@ -47,8 +47,9 @@ class StickReplay : public ::testing::Test {
 protected:
     // Starts VevoreSim on the stick machine and opens the USB page once the
     // catalogue is in.
-    void Start(const wchar_t* tag, const wchar_t* machineFile = L"stick.machine") {
+    void Start(const wchar_t* tag, const wchar_t* machineFile = L"stick.machine", const char* facts = nullptr) {
         machine_ = std::make_unique<replay::StagedMachine>(tag, machineFile);
+        if (facts) machine_->AddMachineFacts(facts);
         program_ = std::make_unique<guitest::Program>(machine_->Exe());
         ASSERT_TRUE(program_->Started());
         main_ = program_->MainWindow();
@@ -82,10 +83,10 @@ protected:
     }
 
     // Mode, make, Yes, the system page's choice; then the end box, answered.
-    JobEnd Make(Mode mode, System system, const std::wstring& shot) {
+    JobEnd Make(Mode mode, System system, const std::wstring& shot, bool questionShot = false) {
         wizard_->Click(kUsb, CUsbMaker::kModeAutoId + static_cast<int>(mode));
         wizard_->Click(kUsb, CUsbMaker::kMakeId);
-        return Confirmed(shot, [&] {
+        return Confirmed(shot, questionShot, [&] {
             EXPECT_TRUE(wizard_->WaitShown(kUsb, 1000));
             EXPECT_TRUE(wizard_->WaitEnabled(kUsb, CUsbMaker::kWithoutSystemId, 10000)) << "no system page";
             if (system == System::kFirstOffered) {
@@ -99,13 +100,14 @@ protected:
     }
     JobEnd Refresh(const std::wstring& shot) {
         wizard_->Click(kUsb, CUsbMaker::kRefreshId);
-        return Confirmed(shot, [] {});
+        return Confirmed(shot, false, [] {});
     }
     template <typename AfterYes>
-    JobEnd Confirmed(const std::wstring& shot, AfterYes afterYes) {
+    JobEnd Confirmed(const std::wstring& shot, bool questionShot, AfterYes afterYes) {
         HWND question = WaitForBox(10000);
         EXPECT_NE(nullptr, question) << "no question before the job";
         if (!question) return {};
+        if (questionShot) guitest::SaveScreenshot(question, L"replay_stick_" + shot + L"_question");
         Answer(question, true);
         afterYes();
         // Components and the system image come from the local server; every
@@ -233,33 +235,29 @@ TEST_F(StickReplay, AutomaticFallsBackToOnePartitionThenOnePartition) {
 
 // A host that mounts only the first partition of removable media, started
 // from the boot partition on another USB stick (line 0, disk 1), with a 32 GB
-// stick (line 1, disk 2). The boot stick is refused at the Yes and no tool
-// touches it; the 32 GB stick is made in one partition with the offered
+// stick (line 1, disk 2). The boot stick is listed as protected and cannot
+// be chosen; the 32 GB stick is made in one partition with the offered
 // system (the rest of the stick becomes the data partition that gets the
 // system image), then in two partitions; both end with the data partition
 // as the stick's mounted volume.
-TEST_F(StickReplay, FirstPartitionOnlyHostRefusesItsBootStickAndMakesBothLayouts) {
+TEST_F(StickReplay, FirstPartitionOnlyHostProtectsItsBootStickAndMakesBothLayouts) {
     const std::wstring start = guitest::FromUnixPath(VEVORE_REPLAY_MACHINES) + L"\\stick-first-only.machine";
     const replay::Plan one = replay::StickPlan(start, kStickDisk, L"one-partition");
     ASSERT_EQ("result\tsuccess", one.result);
     Start(L"stick-first-only", L"stick-first-only.machine");
     if (HasFatalFailure()) return;
 
-    Marks marks = Mark();
+    // The boot stick is listed with its reason (reviewed on the screenshot)
+    // and cannot be chosen: the 32 GB stick stays chosen.
+    HWND list = wizard_->Control(kUsb, CUsbMaker::kStickListId);
+    // The page may still be reading the list again after the sticks arrived.
+    EXPECT_TRUE(WaitUntil([&] { return SendMessageW(list, LB_GETCURSEL, 0, 0) == 1; }, 10000));
     ChooseStick(0);
-    wizard_->Click(kUsb, CUsbMaker::kMakeId);
-    HWND question = WaitForBox(10000);
-    ASSERT_NE(nullptr, question);
-    Answer(question, true);
-    HWND refusal = WaitForBox(10000);
-    ASSERT_NE(nullptr, refusal) << "the boot stick was not refused";
-    EXPECT_EQ(GetText(lit::kBoxTitleError), guitest::WindowText(refusal));
-    guitest::SaveScreenshot(main_, L"replay_stick_boot_stick_refused");
-    Answer(refusal, true);
-    EXPECT_EQ("", ToolLogSince(marks)) << "a tool ran on the boot stick";
+    EXPECT_EQ(1, SendMessageW(list, LB_GETCURSEL, 0, 0)) << "the boot stick was chosen";
+    guitest::SaveScreenshot(main_, L"replay_stick_boot_stick_listed");
 
     ChooseStick(1);
-    marks = Mark();
+    Marks marks = Mark();
     JobEnd end = Make(Mode::kOnePartition, System::kFirstOffered, L"first_only_one_partition");
     EXPECT_EQ(GetText(lit::kBoxTitleInformation), end.title) << ToUtf8(end.status);
     CompareWithGolden(L"stick-first-only-one-partition", marks);
@@ -272,6 +270,25 @@ TEST_F(StickReplay, FirstPartitionOnlyHostRefusesItsBootStickAndMakesBothLayouts
     EXPECT_EQ(GetText(lit::kBoxTitleInformation), end.title) << ToUtf8(end.status);
     CompareWithGolden(L"stick-first-only-two-partition", marks);
     Close();
+}
+
+// A 32-bit Windows 7 host: its boot-file command knows no /f, and its UEFI
+// boot manager is an IA32 loader. The question before the make says where
+// the stick will boot (its screenshot is reviewed), and the program's own
+// copy names the loader bootia32.efi, the name 32-bit UEFI firmware starts.
+TEST_F(StickReplay, ThirtyTwoBitWindows7HostWarnsAndNamesTheLoaderForIa32) {
+    const std::wstring script = guitest::MakeTempFolder(L"stick-host32") + L"\\bcdboot.script";
+    std::ofstream(script.c_str(), std::ios::binary) << "/f => 1\n";
+    SetEnvironmentVariableW(L"VEVORE_BCDBOOT_SCRIPT", script.c_str());
+    Start(L"stick-host32", L"stick.machine", "host32 = 1\n");
+    if (!HasFatalFailure()) {
+        Marks marks = Mark();
+        JobEnd end = Make(Mode::kOnePartition, System::kNone, L"host32_one_partition", true);
+        EXPECT_EQ(GetText(lit::kBoxTitleInformation), end.title) << ToUtf8(end.status);
+        CompareWithGolden(L"stick-host32-one-partition", marks);
+        Close();
+    }
+    SetEnvironmentVariableW(L"VEVORE_BCDBOOT_SCRIPT", nullptr);
 }
 
 }  // namespace

@@ -70,9 +70,9 @@ protected:
                                    L"volumes\\boot\\EFI\\Microsoft\\Boot", L"volumes\\boot\\vevore"})
             CreateDirectoryW((folder_ + L"\\" + sub).c_str(), nullptr);
         const std::wstring boot = folder_ + L"\\volumes\\boot";
-        for (const wchar_t* file : {L"\\bootmgr", L"\\Boot\\BCD", L"\\EFI\\Boot\\bootx64.efi",
-                                    L"\\EFI\\Microsoft\\Boot\\BCD", L"\\vevore\\boot.sdi"})
+        for (const wchar_t* file : {L"\\bootmgr", L"\\EFI\\Boot\\bootx64.efi", L"\\vevore\\boot.sdi"})
             WriteFileBytes(boot + file, "boot file");
+        for (const wchar_t* store : {L"\\Boot\\BCD", L"\\EFI\\Microsoft\\Boot\\BCD"}) WriteStore(store, "pe.wim");
         const std::string pe = "pre-boot image bytes";
         WriteFileBytes(boot + L"\\vevore\\pe.wim", pe);
         WriteFileBytes(boot + L"\\vevore\\Vevore.md5", core::Md5::HexOf(pe.data(), pe.size()) + " *pe.wim\r\n");
@@ -80,6 +80,14 @@ protected:
         WriteMachine(true);
     }
     void Remove() { simtool::RemoveTree(folder_); }
+    // A store as the boot tool's stand-in keeps it: the commands that made
+    // it, the last of them giving the entry its RAM disk `image`.
+    void WriteStore(const wchar_t* store, const std::string& image) {
+        const std::string path = "\"F:" + Utf8(store) + "\"";
+        WriteFileBytes(folder_ + L"\\volumes\\boot" + store,
+                       "/createstore " + path + "\n/store " + path + " /create {e1} /d \"PE\" /application osloader\n" +
+                           "/store " + path + " /set {e1} device ramdisk=[F:]\\vevore\\" + image + ",{o1}\n");
+    }
     // Boot code in sector 0, the area's header and one file of 3000 bytes.
     void WriteSectors() {
         std::string code(440, '\0');
@@ -144,7 +152,30 @@ TEST_F(StickCheckTest, AGoodStickHasEverythingABootNeeds) {
     EXPECT_TRUE(Logged(Utf8(L"ok 启动文件：F:\\bootmgr")));
     EXPECT_TRUE(Logged(Utf8(L"ok PE文件：F:\\vevore\\pe.wim 校验值相符")));
     EXPECT_TRUE(Logged(Utf8(L"ok 隐藏分区文件：pe.wim")));
+    EXPECT_TRUE(Logged(Utf8(L"ok 启动菜单：F:\\vevore\\pe.wim（\\Boot\\BCD 的菜单项启动它） 校验值相符")))
+        << ::testing::PrintToString(Findings());
     EXPECT_FALSE(Logged("fault")) << ::testing::PrintToString(Findings());
+}
+
+// 32-bit Windows gives only the IA32 loader: the stick boots, on 32-bit
+// UEFI, and the check says so instead of calling the UEFI loader missing.
+TEST_F(StickCheckTest, AStickMadeOn32BitWindowsHasOnlyTheIa32Loader) {
+    const std::wstring boot = folder_ + L"\\volumes\\boot\\EFI\\Boot\\";
+    ASSERT_TRUE(MoveFileW((boot + L"bootx64.efi").c_str(), (boot + L"bootia32.efi").c_str()));
+    EXPECT_EQ(L"结论：U盘具备启动所需的全部内容，可以正常启动", Check());
+    EXPECT_TRUE(Logged(Utf8(L"note 启动文件：F:\\EFI\\Boot\\bootia32.efi（UEFI启动程序，仅32位UEFI电脑可以启动）")))
+        << ::testing::PrintToString(Findings());
+}
+
+// An entry whose image the check record has no digest for is there, but
+// cannot be told to be the right image: noted, not a fault.
+TEST_F(StickCheckTest, AMenuEntryWithoutARecordedDigestIsNoted) {
+    WriteFileBytes(folder_ + L"\\volumes\\boot\\vevore\\other.wim", "some image");
+    WriteStore(L"\\Boot\\BCD", "other.wim");
+    EXPECT_EQ(L"结论：U盘具备启动所需的全部内容，可以正常启动", Check());
+    EXPECT_TRUE(Logged(Utf8(L"note 启动菜单：F:\\vevore\\other.wim（\\Boot\\BCD 的菜单项启动它） "
+                            L"校验记录中没有它的校验值，没有校验内容")))
+        << ::testing::PrintToString(Findings());
 }
 
 TEST_F(StickCheckTest, TheVerdictNamesTheFault) {
@@ -161,6 +192,14 @@ TEST_F(StickCheckTest, TheVerdictNamesTheFault) {
          L"结论：U盘不能正常启动 —— 隐藏分区文件：pe.wim（2 KB） 校验值不符，文件已损坏"},
         {"no boot manager", [&] { DeleteFileW((folder_ + L"\\volumes\\boot\\bootmgr").c_str()); },
          L"结论：U盘不能正常启动 —— 启动文件：F:\\bootmgr 不存在（BIOS启动的启动管理器）"},
+        {"no UEFI loader of either kind",
+         [&] { DeleteFileW((folder_ + L"\\volumes\\boot\\EFI\\Boot\\bootx64.efi").c_str()); },
+         L"结论：U盘不能正常启动 —— 启动文件：F:\\EFI\\Boot\\bootx64.efi 不存在（UEFI启动程序）"},
+        {"a menu entry that starts a file the stick does not have", [&] { WriteStore(L"\\EFI\\Microsoft\\Boot\\BCD", "gone.wim"); },
+         L"结论：U盘不能正常启动 —— 启动菜单：F:\\vevore\\gone.wim 不存在（\\EFI\\Microsoft\\Boot\\BCD 的菜单项启动它）"},
+        {"a store without an entry that starts the pre-boot image",
+         [&] { WriteFileBytes(folder_ + L"\\volumes\\boot\\Boot\\BCD", "/createstore \"F:\\Boot\\BCD\"\n"); },
+         L"结论：U盘不能正常启动 —— 启动菜单：F:\\Boot\\BCD 中没有启动PE的菜单项"},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].what);

@@ -2,7 +2,9 @@
 
 #include "app/vevore_app.h"
 #include "base/text_store.h"
+#include "disk/storage_queries.h"
 #include "framework/mem_dc.h"
+#include "platform/platform.h"
 #include "resources/skin_loader.h"
 #include "usb/usb_lists.h"
 
@@ -205,8 +207,14 @@ void CUsbMaker::RefreshStickList() {
     for (fw::Window* button : std::initializer_list<fw::Window*>{&m_make, &m_restore, &m_testMenu, &m_refresh,
                                                                  &m_fileSystem})
         button->Enable(false);
-    if (m_stickList.FillStickList(showFixedUsbDisks) > 0) {
-        m_stickList.Select(0);
+    // A disk the system or this program lives on is listed with the reason
+    // and cannot be chosen.
+    const platform::Platform& current = platform::Current();
+    StickGuard guard(disk::StorageOr(current.storage), current.writer,
+                     ProtectedPlaces::OfThisSystem(theApp.m_imageDir, theApp.m_workDir));
+    m_stickList.FillStickList(showFixedUsbDisks,
+                              [&guard](DWORD number) { return GuardProtectionText(guard.CheckDiskNumber(number)); });
+    if (m_stickList.Select(m_stickList.FirstChoosable()) && m_stickList.Selection() >= 0) {
         for (fw::Window* button : std::initializer_list<fw::Window*>{&m_make, &m_restore, &m_testMenu, &m_refresh,
                                                                      &m_fileSystem})
             button->Enable(true);

@@ -139,7 +139,13 @@ private:
     bool RefusedWhileTesting() const;
     void OnBrowse();
     void OnWorkEnded();
-    bool Ask(const char* question) const;
+    // Yes to `question`; with `bootFilesFromHere` on 32-bit Windows the
+    // question first says where the stick will boot.
+    bool Ask(const char* question, bool bootFilesFromHere = false) const;
+    static bool Windows32Bit();
+    // The make puts this Windows' boot files on the stick (not so in the
+    // image-writer mode with an image of the user's own).
+    bool MakeUsesBootFilesFromHere() const;
     bool CaptureStick();
     void StartWork(StickJobKind kind);
     StickWorkOrder MakeOrder(StickJobKind kind);

@@ -13,6 +13,7 @@
 #include "online/down_wrapper.h"
 #include "online/download_texts.h"
 #include "platform/platform.h"
+#include "usb/stick_calls.h"
 
 
 LRESULT CUsbMaker::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
@@ -82,8 +83,19 @@ void CUsbMaker::OnCategoryTab(int list) {
     SetFocus(m_lists[list - 1].Handle());
 }
 
-bool CUsbMaker::Ask(const char* question) const {
-    return ShowMessageBox(GetText(question), MB_YESNO | MB_ICONWARNING, 0, 0) == IDYES;
+bool CUsbMaker::Ask(const char* question, bool bootFilesFromHere) const {
+    std::wstring text = GetText(question);
+    if (bootFilesFromHere && Windows32Bit()) text = GetText(lit::kUsbHost32Notice) + std::wstring(L"\n\n") + text;
+    return ShowMessageBox(text, MB_YESNO | MB_ICONWARNING, 0, 0) == IDYES;
+}
+
+bool CUsbMaker::Windows32Bit() {
+    const platform::Platform& current = platform::Current();
+    return current.system && current.system->Windows32Bit();
+}
+
+bool CUsbMaker::MakeUsesBootFilesFromHere() const {
+    return bootMode != StickMode::kImageWriter || !FileExists(imagePath) || IsFolder(imagePath);
 }
 
 // The stick the user said Yes to: its identity is kept, and every
@@ -110,7 +122,7 @@ bool CUsbMaker::CaptureStick() {
 }
 
 void CUsbMaker::OnMake() {
-    if (RefusedWhileTesting() || !Ask(lit::kUsbMakeQuestion)) return;
+    if (RefusedWhileTesting() || !Ask(lit::kUsbMakeQuestion, MakeUsesBootFilesFromHere())) return;
     if (!CaptureStick()) return;
     jobKind = 0;
     updateMode = false;
@@ -135,7 +147,7 @@ void CUsbMaker::OnContinue(bool withImage) {
 }
 
 void CUsbMaker::OnRefreshStick() {
-    if (RefusedWhileTesting() || !Ask(lit::kUsbRefreshQuestion) || !CaptureStick()) return;
+    if (RefusedWhileTesting() || !Ask(lit::kUsbRefreshQuestion, true) || !CaptureStick()) return;
     jobKind = 0;
     withSystemImage = false;
     updateMode = true;
@@ -149,7 +161,9 @@ void CUsbMaker::OnBootEntry() {
 }
 
 void CUsbMaker::OnBuildImage() {
-    if (FileExists(imagePath) && !Ask(lit::kUsbOverwriteQuestion)) return;
+    if (FileExists(imagePath) ? !Ask(lit::kUsbOverwriteQuestion, true)
+                              : Windows32Bit() && !Ask(lit::kUsbContinueQuestion, true))
+        return;
     jobKind = 2;
     StartWork(StickJobKind::kBuildImage);
 }
@@ -161,7 +175,11 @@ void CUsbMaker::OnRestore() {
 }
 
 void CUsbMaker::OnFileSystem() {
-    if (RefusedWhileTesting() || !Ask(lit::kUsbConvertQuestion) || !CaptureStick()) return;
+    if (RefusedWhileTesting()) return;
+    const int line = m_stickList.Selection();
+    const int disk = line < 0 ? -1 : m_scanner.FindDiskNumber(m_stickList.LineString(line));
+    const bool losesUefi = disk >= 0 && HoldsUefiLoader(StickDataLetter(m_scanner, disk));
+    if (!Ask(losesUefi ? lit::kUsbConvertUefiQuestion : lit::kUsbConvertQuestion) || !CaptureStick()) return;
     jobKind = 4;
     StartWork(StickJobKind::kFileSystem);
 }
@@ -220,7 +238,7 @@ void CUsbMaker::OnWorkEnded() {
     // StopWork; its own end would open a second box over that one.
     if (m_work->CancelRequested()) return;
     const UINT icon = end.kind == StickWorkEnd::kDone ? MB_ICONINFORMATION : MB_ICONERROR;
-    if (!end.text.empty()) ShowMessageBox(end.text, icon, 0, 0);
+    if (!end.text.empty()) ShowMessageBox(end.text, icon, end.selfClosing ? 1 : 0, end.selfClosing ? 10 : 0);
 }
 
 void CUsbMaker::PageSink::OnStatus(int line, const std::wstring& text) {

@@ -41,6 +41,7 @@ StickJob CUsbMaker::ProcedureJob() {
         job.systemImageSplit = theApp.m_stickSettings.secondPart.Present();
     }
     const platform::Platform& current = platform::Current();
+    job.windows32 = current.system && current.system->Windows32Bit();
     if (!m_machine && current.writer)
         m_machine = std::make_unique<StorageStickMachine>(disk::StorageOr(current.storage), *current.writer);
     job.runner = &m_runner;
@@ -66,8 +67,11 @@ StickWorkOrder CUsbMaker::MakeOrder(StickJobKind kind) {
     restore.label = theApp.m_stickSettings.Label();
     order.restoreArguments = core::tools::BuildCommand(restore);
     StickFetchOrder& fetch = order.fetch;
-    fetch.fetchNothing = bootMode == StickMode::kImageWriter && FileExists(imagePath) && !IsFolder(imagePath);
-    fetch.withSystemImage = withSystemImage;
+    // The image writer writes a user's own image as it is; building an image
+    // needs the components like a stick.
+    fetch.fetchNothing = kind == StickJobKind::kMake && bootMode == StickMode::kImageWriter && FileExists(imagePath) &&
+                         !IsFolder(imagePath);
+    fetch.withSystemImage = kind == StickJobKind::kMake && withSystemImage;
     if (withSystemImage && chosenSystem >= 0 && static_cast<size_t>(chosenSystem) < theApp.m_entryList.size())
         fetch.systemImage = &theApp.m_entryList[static_cast<size_t>(chosenSystem)];
     fetch.settings = &theApp.m_stickSettings;
@@ -93,9 +97,9 @@ bool CUsbMaker::RunBootEntry(bool install) {
     const COnlinefileinfo& record = settings.components[static_cast<size_t>(settings.componentC)].record;
     BootTask task(*theApp.m_diskScanner, BootInputsOfApplication());
     task.SplitImagePath(settings.DownloadFolder(theApp.m_imageDir) + L"\\" + record.fileName);
-    if (install) task.InstallLocalBootEntry();
-    else task.RemoveLocalBootEntry();
-    return FileExists(LocalEntryStamp()) == install;
+    if (install) return task.InstallLocalBootEntry() && FileExists(LocalEntryStamp());
+    task.RemoveLocalBootEntry();
+    return !FileExists(LocalEntryStamp());
 }
 
 void CUsbMaker::CheckLocalBootEntry() {

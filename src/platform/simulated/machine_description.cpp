@@ -106,7 +106,7 @@ bool Parser::SetMachineValue(const std::wstring& key, const std::wstring& value)
         machine.interfacesFail = value == L"fail";
         return true;
     }
-    if (key != L"memory" && key != L"installed-memory" && key != L"firmware" && key != L"time")
+    if (key != L"memory" && key != L"installed-memory" && key != L"firmware" && key != L"time" && key != L"host32")
         return Fail(L"unknown machine key " + key);
     return ParseMachineFact(key, value, machine.facts) || Fail(L"bad value for " + key + L": " + value);
 }

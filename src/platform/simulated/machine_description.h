@@ -127,6 +127,7 @@ struct MachineFacts {
     int firmware = 0;  // 0 not given, 1 legacy BIOS, 2 UEFI
     bool hasTime = false;
     SYSTEMTIME time = {};  // the local time, to the minute
+    bool windows32 = false;  // the running Windows is 32-bit (host32)
 };
 
 // One property of the [wmi] section, typed as WMI would answer it.

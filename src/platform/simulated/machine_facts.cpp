@@ -132,6 +132,7 @@ bool ParseMachineFact(const std::wstring& key, const std::wstring& value, Machin
         facts.firmware = name == L"bios" ? 1 : name == L"uefi" ? 2 : 0;
         return facts.firmware != 0;
     }
+    if (key == L"host32") return ParseBool(value, facts.windows32);
     if (key == L"time") {
         SYSTEMTIME& t = facts.time;
         t = {};
@@ -147,7 +148,7 @@ bool ParseMachineFact(const std::wstring& key, const std::wstring& value, Machin
     return false;
 }
 
-void FormatMachineFacts(const MachineFacts& facts, std::wstring (&lines)[4]) {
+void FormatMachineFacts(const MachineFacts& facts, std::wstring (&lines)[kMachineFactLines]) {
     for (std::wstring& line : lines) line.clear();
     if (facts.memoryBytes) lines[0] = L"memory = " + std::to_wstring(facts.memoryBytes);
     if (facts.installedMemory == MachineFacts::kInstalledFails) lines[1] = L"installed-memory = fail";
@@ -160,6 +161,7 @@ void FormatMachineFacts(const MachineFacts& facts, std::wstring (&lines)[4]) {
                  facts.time.wHour, facts.time.wMinute);
         lines[3] = text;
     }
+    if (facts.windows32) lines[4] = L"host32 = 1";
 }
 
 }  // namespace platform::sim

@@ -96,7 +96,7 @@ void WritePartition(Writer& out, const MachineDisk& disk, const MachinePartition
 
 std::string FormatMachine(const Machine& machine) {
     Writer out;
-    std::wstring facts[4];
+    std::wstring facts[kMachineFactLines];
     FormatMachineFacts(machine.facts, facts);
     bool anyFact = false;
     for (const std::wstring& line : facts) anyFact = anyFact || !line.empty();

@@ -18,7 +18,8 @@ extern const FlagName kWmiFailureNames[2];
 // memory, installed-memory, firmware, time of the [machine] section.
 bool ParseMachineFact(const std::wstring& key, const std::wstring& value, MachineFacts& facts);
 // The same keys as the description writes them; empty lines for facts not given.
-void FormatMachineFacts(const MachineFacts& facts, std::wstring (&lines)[4]);
+constexpr int kMachineFactLines = 5;
+void FormatMachineFacts(const MachineFacts& facts, std::wstring (&lines)[kMachineFactLines]);
 
 std::wstring Trim(const std::wstring& text);
 std::wstring Lower(std::wstring text);

@@ -54,6 +54,7 @@ void SimulatedSystem::Configure(const sim::MachineFacts& facts) {
     if (facts.installedMemory == sim::MachineFacts::kInstalledFails) SetInstalledMemoryBytes(0);
     if (facts.firmware) firmware_ = static_cast<Firmware>(facts.firmware);
     if (facts.hasTime) SetLocalTime(facts.time);
+    if (facts.windows32) windows32_ = true;
 }
 
 EXECUTION_STATE SimulatedSystem::SetExecutionState(EXECUTION_STATE flags) {

@@ -29,6 +29,7 @@ public:
     // Makes a folder at `path` that counts as a junction (kLink) or as
     // owned by someone else (kForeign).
     static bool PlantFolder(const std::wstring& path, FolderStanding standing);
+    bool Windows32Bit() override { return windows32_; }
 
     // Takes the memory, firmware and clock a description gives.
     void Configure(const sim::MachineFacts& facts);
@@ -37,6 +38,7 @@ public:
     // The next reboot requests are refused, as Windows may refuse them.
     void SetRebootRefused(bool refused) { rebootRefused_ = refused; }
     void SetUefiFirmware(bool uefi) { uefi_ = uefi; }
+    void SetWindows32Bit(bool windows32) { windows32_ = windows32; }
     std::vector<DWORD> Sleeps() const;
     void SetLocalTime(const SYSTEMTIME& time);
     void SetPhysicalMemoryBytes(ULONGLONG bytes) { memoryBytes_ = bytes; }
@@ -52,6 +54,7 @@ private:
     std::atomic<int> rebootRequests_{0};
     std::atomic<bool> rebootRefused_{false};
     std::atomic<bool> uefi_{false};
+    std::atomic<bool> windows32_{false};
     mutable std::mutex mutex_;
     std::vector<DWORD> sleeps_;
     bool fixedTime_ = false;

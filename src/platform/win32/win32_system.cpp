@@ -78,6 +78,14 @@ Firmware Win32System::FirmwareType() {
     return GetLastError() == ERROR_INVALID_FUNCTION ? Firmware::kBios : Firmware::kUefi;
 }
 
+// The processor Windows itself runs on, not the one our 32-bit process is
+// emulated as.
+bool Win32System::Windows32Bit() {
+    SYSTEM_INFO info = {};
+    GetNativeSystemInfo(&info);
+    return info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_INTEL;
+}
+
 EXECUTION_STATE Win32System::SetExecutionState(EXECUTION_STATE flags) {
     return SetThreadExecutionState(flags);
 }

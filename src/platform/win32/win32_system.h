@@ -16,6 +16,7 @@ public:
     bool UefiFirmware() override;
     // Links and files, then the owner: Administrators or SYSTEM only.
     FolderStanding InspectOwnFolder(const std::wstring& path) override;
+    bool Windows32Bit() override;
 };
 
 }  // namespace platform

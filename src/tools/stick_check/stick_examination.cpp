@@ -1,5 +1,7 @@
 #include "stick_check/stick_examination.h"
 
+#include "stick_check/boot_store_reader.h"
+
 #include "common/read_file_handle.h"
 #include "core/area_format.h"
 #include "core/md5.h"
@@ -30,14 +32,18 @@ std::wstring Hex(const uint8_t (&digest)[16]) {
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // What a boot from the active partition reads, and why.
+// A stick made on 32-bit Windows carries only the 32-bit UEFI loader: it
+// boots, but only on 32-bit UEFI firmware (`narrower` says so).
 struct BootFile {
     const wchar_t* path;
     const wchar_t* role;
+    const wchar_t* alternative = nullptr;
+    const wchar_t* narrower = nullptr;
 };
 const BootFile kBootFiles[] = {
     {L"\\bootmgr", L"BIOS启动的启动管理器"},
     {L"\\Boot\\BCD", L"BIOS启动菜单"},
-    {L"\\EFI\\Boot\\bootx64.efi", L"UEFI启动程序"},
+    {L"\\EFI\\Boot\\bootx64.efi", L"UEFI启动程序", L"\\EFI\\Boot\\bootia32.efi", L"仅32位UEFI电脑可以启动"},
     {L"\\EFI\\Microsoft\\Boot\\BCD", L"UEFI启动菜单"},
     {L"\\vevore\\boot.sdi", L"PE内存盘支持文件"},
 };
@@ -147,26 +153,80 @@ void StickExamination::CheckBootFiles(const core::mbr::Entry& boot, sc::Report& 
     }
     for (const BootFile& file : kBootFiles) {
         const bool present = Exists(letter + file.path);
+        if (!present && file.alternative && Exists(letter + file.alternative)) {
+            report.Add(L"启动文件", Level::kNote,
+                       letter + file.alternative + L"（" + file.role + L"，" + file.narrower + L"）");
+            continue;
+        }
         report.Add(L"启动文件", present ? Level::kOk : Level::kFault,
                    letter + file.path + (present ? L"（" : L" 不存在（") + file.role + L"）");
     }
-    CheckRecordFiles(letter + L"\\vevore\\", report, progress);
+    std::vector<sc::RecordLine> records;
+    if (ReadRecordLines(letter + L"\\vevore\\", records))
+        CheckRecordFiles(letter + L"\\vevore\\", records, report, progress);
+    else
+        report.Add(L"PE文件", Level::kFault, letter + L"\\vevore\\ 中没有校验记录（*.md5），找不到PE文件");
+    for (const wchar_t* store : {L"\\Boot\\BCD", L"\\EFI\\Microsoft\\Boot\\BCD"})
+        CheckStoreTargets(letter, store, records, report, progress);
 }
 
-// The check record names the pre-boot images the stick's menu starts; the
-// full test compares each with its digest.
-void StickExamination::CheckRecordFiles(const std::wstring& folder, sc::Report& report, const Progress& progress) {
+bool StickExamination::ReadRecordLines(const std::wstring& folder, std::vector<sc::RecordLine>& lines) {
     WIN32_FIND_DATAW found = {};
     HANDLE search = FindFirstFileW((folder + L"*.md5").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) {
-        report.Add(L"PE文件", Level::kFault, folder + L" 中没有校验记录（*.md5），找不到PE文件");
-        return;
-    }
-    std::vector<sc::RecordLine> lines;
+    if (search == INVALID_HANDLE_VALUE) return false;
     do {
         for (const sc::RecordLine& line : sc::ParseCheckRecord(ReadSmallFile(folder + found.cFileName))) lines.push_back(line);
     } while (FindNextFileW(search, &found));
     FindClose(search);
+    return true;
+}
+
+// Each entry of the store must start an image that is on the partition the
+// boot manager reads, and is the image its check record names.
+void StickExamination::CheckStoreTargets(const std::wstring& letter, const wchar_t* store,
+                                         const std::vector<sc::RecordLine>& records, sc::Report& report,
+                                         const Progress& progress) {
+    std::vector<std::wstring> images;
+    switch (ReadRamdiskImages(letter + store, images)) {
+    case StoreRead::kMissing: return;  // named with the boot files
+    case StoreRead::kUnreadable:
+        report.Add(L"启动菜单", Level::kNote, letter + store + L" 无法读取，没有检查其中的菜单项");
+        return;
+    case StoreRead::kRead: break;
+    }
+    if (images.empty()) report.Add(L"启动菜单", Level::kFault, letter + store + L" 中没有启动PE的菜单项");
+    for (const std::wstring& image : images) CheckStoreTarget(letter, store, image, records, report, progress);
+}
+
+void StickExamination::CheckStoreTarget(const std::wstring& letter, const wchar_t* store, const std::wstring& image,
+                                        const std::vector<sc::RecordLine>& records, sc::Report& report,
+                                        const Progress& progress) {
+    const std::wstring path = letter + image;
+    const std::wstring menu = std::wstring(L"（") + store + L" 的菜单项启动它）";
+    if (!Exists(path)) {
+        report.Add(L"启动菜单", Level::kFault, path + L" 不存在" + menu);
+        return;
+    }
+    const auto record = std::find_if(records.begin(), records.end(), [&](const sc::RecordLine& line) {
+        return _wcsicmp((L"\\vevore\\" + line.file).c_str(), image.c_str()) == 0;
+    });
+    if (record == records.end()) {
+        report.Add(L"启动菜单", Level::kNote, path + menu + L" 校验记录中没有它的校验值，没有校验内容");
+        return;
+    }
+    if (!command_.full) {
+        report.Add(L"启动菜单", Level::kOk, path + menu + L"（快速测试不校验内容）");
+        return;
+    }
+    if (progress) progress(L"正在校验 " + path + L"……");
+    const bool same = FileDigest(path) == record->digest;
+    report.Add(L"启动菜单", same ? Level::kOk : Level::kFault, path + menu + (same ? L" 校验值相符" : L" 校验值与记录不符"));
+}
+
+// The check record names the pre-boot images the stick's menu starts; the
+// full test compares each with its digest.
+void StickExamination::CheckRecordFiles(const std::wstring& folder, const std::vector<sc::RecordLine>& lines,
+                                        sc::Report& report, const Progress& progress) {
     if (lines.empty()) report.Add(L"PE文件", Level::kFault, L"校验记录中没有任何文件");
     for (const sc::RecordLine& line : lines) {
         const std::wstring path = folder + line.file;

@@ -1,13 +1,15 @@
 // The stick check's reading of one disk, read only (the disk is opened for
 // reading and nothing is ever written): sector 0, the boot files on the
-// active partition under its letter, the check record's files, and the
-// hidden area with a digest of every file in it.
+// active partition under its letter, the check record's files, the image
+// each entry of its boot stores starts, and the hidden area with a digest
+// of every file in it.
 #pragma once
 #include "common/tool_runtime.h"
 #include "core/stick_check.h"
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace check {
 
@@ -29,7 +31,16 @@ private:
     bool OpenDisk(core::stickcheck::Report& report);
     std::wstring LetterOfPartition(uint64_t offset);
     void CheckBootFiles(const core::mbr::Entry& boot, core::stickcheck::Report& report, const Progress& progress);
-    void CheckRecordFiles(const std::wstring& folder, core::stickcheck::Report& report, const Progress& progress);
+    // The lines of every check record in `folder`; false when it has none.
+    static bool ReadRecordLines(const std::wstring& folder, std::vector<core::stickcheck::RecordLine>& lines);
+    void CheckRecordFiles(const std::wstring& folder, const std::vector<core::stickcheck::RecordLine>& lines,
+                          core::stickcheck::Report& report, const Progress& progress);
+    void CheckStoreTargets(const std::wstring& letter, const wchar_t* store,
+                           const std::vector<core::stickcheck::RecordLine>& records, core::stickcheck::Report& report,
+                           const Progress& progress);
+    void CheckStoreTarget(const std::wstring& letter, const wchar_t* store, const std::wstring& image,
+                          const std::vector<core::stickcheck::RecordLine>& records, core::stickcheck::Report& report,
+                          const Progress& progress);
     void CheckArea(const core::mbr::Entry& area, core::stickcheck::Report& report, const Progress& progress);
     // MD5 (lower-case hex) of `bytes` bytes of the disk from `offset`; empty
     // when they cannot be read.

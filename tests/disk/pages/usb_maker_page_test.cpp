@@ -12,6 +12,7 @@
 #include "machine_fixture.h"
 #include "page_thread.h"
 #include "platform/platform.h"
+#include "platform/simulated/simulated_system.h"
 #include "usb/stick_commands.h"
 #include "pages/usb/usb_maker_page.h"
 
@@ -134,6 +135,16 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return page->Boxes().empty(); }));
     }
     HWND Control(int id) const { return GetDlgItem(page->Get().Handle(), id); }
+    // The text of the question button `id` asks, answered No.
+    std::wstring QuestionOf(int id, const wchar_t* shot = nullptr) {
+        page->Click(id);
+        HWND box = page->WaitForBox();
+        auto* shown = dynamic_cast<CMyMessageBox*>(fw::Window::FromHandle(box));
+        const std::wstring text = shown ? shown->Message() : L"(no box)";
+        if (shot) guitest::SaveScreenshot(box, shot);
+        Answer(false);
+        return text;
+    }
 
     SimulatedMachine machine{L"usb.machine"};
     platform::Platform saved;
@@ -177,6 +188,71 @@ TEST_F(UsbMakerPage, NoOnEveryQuestionStartsNothing) {
     EXPECT_EQ(0, orders.load());
     EXPECT_EQ("old image", TestFolder::Read(image));
     guitest::SaveScreenshot(page->Host().Handle(), L"usb_stick_page_writer_mode");
+}
+
+// On 32-bit Windows every job that puts this Windows' boot files on a stick
+// says first where the stick will boot; the restore and a user's own image
+// written as it is do not.
+TEST_F(UsbMakerPage, On32BitWindowsTheQuestionSaysWhereTheStickBoots) {
+    platform::SimulatedSystem windows32;
+    windows32.SetWindows32Bit(true);
+    platform::Platform current = platform::Current();
+    current.system = &windows32;
+    platform::Install(current);
+    const std::wstring notice = L"此U盘只能在传统BIOS或32位UEFI电脑上启动";
+    auto question = [&](int id, const wchar_t* shot) { return QuestionOf(id, shot); };
+    EXPECT_NE(std::wstring::npos, question(CUsbMaker::kMakeId, L"usb_make_question_32bit").find(notice));
+    EXPECT_NE(std::wstring::npos, question(CUsbMaker::kRefreshId, nullptr).find(notice));
+    EXPECT_EQ(std::wstring::npos, question(CUsbMaker::kRestoreId, nullptr).find(notice));
+    page->Click(CUsbMaker::kModeAutoId + 3);
+    ASSERT_TRUE(WaitUntil([&] { return page->Visible(CUsbMaker::kBuildImageId); }));
+    page->Call([&] { page->Get().SetDefaultImagePath(); });
+    EXPECT_NE(std::wstring::npos, question(CUsbMaker::kBuildImageId, nullptr).find(notice)) << "a new image";
+    TestFolder::Write(page->Get().imagePath, "the user's own image");
+    EXPECT_NE(std::wstring::npos, question(CUsbMaker::kBuildImageId, nullptr).find(notice)) << "overwritten";
+    EXPECT_EQ(std::wstring::npos, question(CUsbMaker::kMakeId, nullptr).find(notice)) << "the user's image as it is";
+    EXPECT_EQ(0, orders.load());
+}
+
+// Converting the partition that holds the UEFI loader (the only partition
+// of a stick written as one image) is asked with that loss named.
+TEST_F(UsbMakerPage, ConvertingThePartitionWithTheUefiLoaderSaysUefiBootIsLost) {
+    EXPECT_EQ(GetText(lit::kUsbConvertQuestion), QuestionOf(CUsbMaker::kFileSystemId));
+    ASSERT_TRUE(CreateFolderTree(L"E:\\EFI\\Boot"));
+    TestFolder::Write(L"E:\\EFI\\Boot\\bootx64.efi", "loader");
+    EXPECT_EQ(GetText(lit::kUsbConvertUefiQuestion), QuestionOf(CUsbMaker::kFileSystemId, L"usb_convert_uefi_question"));
+    DeleteFileW(L"E:\\EFI\\Boot\\bootx64.efi");
+    EXPECT_EQ(0, orders.load());
+}
+
+// A stick the work folder is on is listed with that reason, greyed, and
+// cannot be chosen by click, key or selection; a stick that may be made
+// is chosen instead.
+TEST_F(UsbMakerPage, AProtectedStickIsListedWithItsReasonAndCannotBeChosen) {
+    theApp.m_workDir = L"E:\\Vevore\\work";
+    page->Call([&] { page->Get().RefreshStickList(); });
+    CMyusbListbox& list = page->Get().StickList();
+    ASSERT_EQ(1, list.Count());
+    EXPECT_EQ(lit::kStickProtectedWork, list.ProtectionOf(0));
+    EXPECT_EQ(-1, list.Selection());
+    EXPECT_FALSE(IsWindowEnabled(Control(CUsbMaker::kMakeId)));
+    HWND box = Control(CUsbMaker::kStickListId);
+    EXPECT_EQ(LB_ERR, SendMessageW(box, LB_SETCURSEL, 0, 0));
+    SendMessageW(box, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 15));
+    SendMessageW(box, WM_LBUTTONUP, 0, MAKELPARAM(100, 15));
+    SendMessageW(box, WM_KEYDOWN, VK_HOME, 0);
+    EXPECT_EQ(-1, list.Selection());
+
+    page->Click(CUsbMaker::kShowFixedId);
+    ASSERT_TRUE(WaitUntil([&] { return list.Count() == 2; }));
+    const int stick = list.ProtectionOf(0) ? 0 : 1;
+    EXPECT_EQ(lit::kStickProtectedWork, list.ProtectionOf(stick));
+    EXPECT_EQ(nullptr, list.ProtectionOf(1 - stick));
+    EXPECT_EQ(1 - stick, list.Selection()) << "the USB hard disk may be made";
+    EXPECT_TRUE(IsWindowEnabled(Control(CUsbMaker::kMakeId)));
+    SendMessageW(box, WM_KEYDOWN, stick == 0 ? VK_HOME : VK_END, 0);
+    EXPECT_EQ(1 - stick, list.Selection()) << "a key moved onto the protected stick";
+    guitest::SaveScreenshot(page->Host().Handle(), L"usb_stick_page_protected");
 }
 
 TEST_F(UsbMakerPage, SystemChoiceAndProgressViews) {

@@ -148,4 +148,14 @@ TEST(StickSizes, RefreshSectorZeroRules) {
     }
 }
 
+// A 1.5 GiB pre-boot image at 2 MiB/s needs 768 s beyond the base; the
+// limit never reaches INFINITE, however many bytes.
+TEST(StickSizes, WriteTimeLimitGrowsWithTheBytes) {
+    EXPECT_EQ(600000u, WriteTimeLimitMs(600000, 0));
+    EXPECT_EQ(600500u, WriteTimeLimitMs(600000, 1ull << 20));
+    EXPECT_EQ(600000u + 768000u, WriteTimeLimitMs(600000, 3ull << 29));
+    EXPECT_EQ(0xFFFFFFFEu, WriteTimeLimitMs(600000, UINT64_MAX));
+    EXPECT_EQ(0xFFFFFFFEu, WriteTimeLimitMs(0xFFFFFFF0u, 1ull << 30));
+}
+
 }  // namespace

@@ -181,6 +181,7 @@ TEST_F(StickWorkTest, EverythingPresentStartsTheJobAtOnce) {
     EXPECT_EQ(std::vector<Procedure>{StickMode::kTwoPartition}, Called());
     EXPECT_EQ(StickWorkEnd::kDone, sink.Last().kind);
     EXPECT_EQ(GetText(lit::kUsbMakeDone), sink.Last().text);
+    EXPECT_FALSE(sink.Last().selfClosing);
     EXPECT_FALSE(work.Busy());
 }
 
@@ -281,6 +282,46 @@ TEST_F(StickWorkTest, OptionalExtraThatFailedIsNamedInTheEnd) {
     EXPECT_NE(std::wstring::npos, end.text.find(L"工具光盘"));
 }
 
+// Building the image needs the components a stick needs: a machine that
+// never made a stick fetches them first (never the system image), and the
+// build starts once they are there.
+TEST_F(StickWorkTest, BuildingTheImageFetchesTheComponentsFirst) {
+    engine.scripts[links[0].url] = LinkScript{};
+    StickWorkOrder order = OrderWithSystem();
+    order.kind = StickJobKind::kBuildImage;
+    order.imagePath = images / L"Vevore.img";
+    std::vector<bool> presentAtBuild;
+    order.calls.buildImage = [&](const std::wstring&) {
+        for (const StickRecord& component : settings.components)
+            presentAtBuild.push_back(FileExists(folder + L"\\" + component.record.fileName));
+        return StickResult{};
+    };
+    ASSERT_TRUE(work.Start(order));
+    ASSERT_TRUE(sink.ServeUntilEnded(work));
+    EXPECT_EQ(StickWorkEnd::kDone, sink.Last().kind) << sink.Last().text;
+    EXPECT_EQ(5, Creates());
+    EXPECT_EQ(std::vector<bool>(5, true), presentAtBuild);
+    EXPECT_FALSE(FileExists(folder + L"\\os.gho")) << "the system image was fetched for an image";
+}
+
+// The local boot entry starts component C: the toggle fetches it with B.
+TEST_F(StickWorkTest, TheBootEntryFetchesTheComponentItInstalls) {
+    engine.scripts[links[0].url] = LinkScript{};
+    settings.componentB = 1;
+    StickWorkOrder order = Order();
+    order.kind = StickJobKind::kBootEntry;
+    bool presentAtInstall = false;
+    order.calls.bootEntry = [&](bool install) {
+        presentAtInstall = install && FileExists(folder + L"\\4.wim") && FileExists(folder + L"\\1.wim");
+        return true;
+    };
+    ASSERT_TRUE(work.Start(order));
+    ASSERT_TRUE(sink.ServeUntilEnded(work));
+    EXPECT_EQ(StickWorkEnd::kDone, sink.Last().kind) << sink.Last().text;
+    EXPECT_EQ(2, Creates());
+    EXPECT_TRUE(presentAtInstall);
+}
+
 TEST_F(StickWorkTest, BootModesAndTheirFallThrough) {
     PutComponents();
     const Procedure two = StickMode::kTwoPartition, one = StickMode::kOnePartition, writer = StickMode::kImageWriter;
@@ -328,6 +369,7 @@ TEST_F(StickWorkTest, SwappedStickStopsBeforeAnyProcedure) {
     ASSERT_TRUE(sink.ServeUntilEnded(work));
     EXPECT_TRUE(Called().empty());
     EXPECT_EQ(GetText(lit::kUsbNoStick), sink.Last().text);
+    EXPECT_TRUE(sink.Last().selfClosing) << "the ten-second box";
 }
 
 TEST_F(StickWorkTest, RefreshRunsOnlyTheRefresh) {
