@@ -31,8 +31,9 @@ TEST(OwnFolder, WhatStandsThereDecides) {
         const std::wstring place = root / L"VevorePE";
         if (c.planted == FolderStanding::kFile) TestFolder::Write(place, "file");
         if (c.planted == FolderStanding::kOurs) CreateFolderTree(place);
-        if (c.planted == FolderStanding::kLink || c.planted == FolderStanding::kForeign)
+        if (c.planted == FolderStanding::kLink || c.planted == FolderStanding::kForeign) {
             ASSERT_TRUE(platform::SimulatedSystem::PlantFolder(place, c.planted));
+        }
         if (IsFolder(place)) TestFolder::Write(place + L"\\kept.txt", "kept");
         // A name an earlier run put aside is not reused.
         CreateFolderTree(place + L".old-1");
@@ -40,7 +41,9 @@ TEST(OwnFolder, WhatStandsThereDecides) {
         EXPECT_EQ(c.ready, platform::EnsureOwnFolder(place, &system));
         EXPECT_EQ(c.ready ? FolderStanding::kOurs : FolderStanding::kFile, system.InspectOwnFolder(place));
         EXPECT_EQ(c.putAside, FileExists(place + L".old-2\\kept.txt"));
-        if (c.putAside) EXPECT_EQ(c.planted, system.InspectOwnFolder(place + L".old-2"));
+        if (c.putAside) {
+            EXPECT_EQ(c.planted, system.InspectOwnFolder(place + L".old-2"));
+        }
         EXPECT_EQ(c.planted == FolderStanding::kOurs, FileExists(place + L"\\kept.txt"));
     }
 }
