@@ -46,8 +46,20 @@ std::wstring AsWindowsStoresIt(std::wstring name) {
 
 }  // namespace
 
+namespace {
+
+// "NAME~1.EXT": the short name Windows gives a long one on volumes that
+// keep 8.3 names; such a name could reach one of our own files.
+bool LooksLikeShortAlias(const std::wstring& name) {
+    for (size_t at = name.find(L'~'); at != std::wstring::npos; at = name.find(L'~', at + 1))
+        if (at + 1 < name.size() && name[at + 1] >= L'0' && name[at + 1] <= L'9') return true;
+    return false;
+}
+
+}  // namespace
+
 bool IsCatalogFileName(const std::wstring& name) {
-    if (!filenames::IsSafeLocalFileName(name)) return false;
+    if (!filenames::IsSafeLocalFileName(name) || LooksLikeShortAlias(name)) return false;
     std::wstring copyFolder = Text(lit::kProgramCopyFolder);
     while (!copyFolder.empty() && copyFolder.back() == L'\\') copyFolder.pop_back();
     while (!copyFolder.empty() && copyFolder.front() == L'\\') copyFolder.erase(0, 1);

@@ -58,7 +58,8 @@ private:
 // A file name the catalogue may give a record: a plain name that stays in
 // its folder, and none of the names the program keeps in the image folder
 // itself (task file, hidden settings, image registry, RAM-disk support
-// file, the folder of the program's copy), compared as Windows does.
+// file, the folder of the program's copy), compared as Windows does, nor a
+// name shaped like a short 8.3 alias ("NAME~1.EXT") that could reach one.
 bool IsCatalogFileName(const std::wstring& name);
 
 // A record's links: the section they are in (the record's own, or the one

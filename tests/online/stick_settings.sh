@@ -54,7 +54,7 @@ done
 # So does a missing digest, over http or https.
 cat > "$WORK/hostile.ini" <<'EOF'
 [global]
-stickComponents=..\up|CON|a:b|ok|task|registry|sdi|copy|plain|secure
+stickComponents=..\up|CON|a:b|ok|task|registry|sdi|copy|plain|secure|short
 stickFolder=Vevore
 stickBaseName=VevoreCfg.ini
 [boot_ok]
@@ -74,6 +74,9 @@ fileName=vevore_images.INI.
 fileName=BOOT.SDI
 [boot_copy]
 fileName=vevore
+[boot_short]
+fileName=VEVORE~1.INI
+md5=0123456789abcdef0123456789abcdef
 EOF
 run stick-settings "$(winepath -w "$WORK/hostile.ini" 2>/dev/null)"
 [ "$rc" = 0 ] || fail "hostile.ini rc=$rc"
@@ -92,9 +95,10 @@ done <<'EOF'
 7|copy
 8|plain
 9|secure
+10|short
 EOF
 grep -q "^record=component${T}index=3${T}name=ok${T}present=1${T}.*${T}fileName=ok.wim${T}" "$WORK/out" || fail "ok.wim"
-[ "$(grep -c "^record=component${T}.*${T}fileName=${T}" "$WORK/out")" = 9 ] || fail "nine components without a file"
+[ "$(grep -c "^record=component${T}.*${T}fileName=${T}" "$WORK/out")" = 10 ] || fail "ten components without a file"
 [ "$(count '^record=link')" = 0 ] || fail "a link without a digest"
 for p in \
   'boot_..\up.fileName: "..\up.wim" refused (not a plain file name); nothing used' \
@@ -102,6 +106,7 @@ for p in \
   'boot_a:b.fileName: "a:b.wim" refused (not a plain file name); nothing used' \
   'boot_task.fileName: "VevoreTask.ini" refused (not a plain file name); nothing used' \
   'boot_sdi.fileName: "BOOT.SDI" refused (not a plain file name); nothing used' \
+  'boot_short.fileName: "VEVORE~1.INI" refused (not a plain file name); nothing used' \
   'boot_plain.md5: "" refused (no digest); nothing used' \
   'boot_secure.md5: "" refused (no digest); nothing used' \
   'global.stickFolder: "Vevore" refused (not a plain file name); VevoreUsb used'; do
